@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// A multi-channel feedback delay: each channel keeps a circular line; what
+// leaves the line passes a first-order low-pass at 1500 Hz, returns into the
+// line through a tanh saturation together with the input, and is added to the
+// input with a wet gain.
+//
+// Delay times may be set from any thread while the audio thread processes:
+// the lengths in samples are atomics, read once per processed block.
+template <typename SampleType, size_t numChannels>
+class Delay
+{
+public:
+    Delay()
+    {
+        for (auto& line : lines)
+            line.samples.assign ((size_t) std::ceil (maxDelaySeconds * sampleRate.load()), SampleType (0));
+
+        delaySeconds[0].store (SampleType (0.7f));
+        delaySeconds[1].store (SampleType (0.5));
+        updateDelaySamples();
+    }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate.store (spec.sampleRate);
+        resizeLines();
+        updateDelaySamples();
+
+        lowPassCoefficients = juce::dsp::IIR::Coefficients<SampleType>::makeFirstOrderLowPass (spec.sampleRate, SampleType (1500));
+
+        for (auto& filter : lowPassFilters)
+        {
+            filter.reset();
+            filter.coefficients = lowPassCoefficients;
+        }
+    }
+
+    void reset()
+    {
+        for (auto& filter : lowPassFilters)
+            filter.reset();
+
+        for (auto& line : lines)
+            std::fill (line.samples.begin(), line.samples.end(), SampleType (0));
+    }
+
+    void setMaxDelaySeconds (SampleType seconds)
+    {
+        maxDelaySeconds = seconds;
+        resizeLines();
+    }
+
+    // Ignores a time that is not a number or infinite and a channel it does not
+    // have; keeps the time within 0 to the line's length.
+    void setDelaySeconds (size_t channel, SampleType seconds) noexcept
+    {
+        if (channel >= numChannels || ! std::isfinite (seconds))
+            return;
+
+        delaySeconds[channel].store (juce::jlimit (SampleType (0), (SampleType) maxDelaySeconds, seconds));
+        updateDelaySamples();
+    }
+
+    void setFeedback (SampleType newFeedback) noexcept    { feedback = newFeedback; }
+    void setWetGain (SampleType newWetGain) noexcept      { wetGain = newWetGain; }
+
+    template <typename FloatType>
+    void processChannel (size_t channel, FloatType* samples, size_t numSamples) noexcept
+    {
+        if (channel >= numChannels)
+            return;
+
+        auto& line = lines[channel];
+        auto& filter = lowPassFilters[channel];
+        const auto length = (uint64_t) line.samples.size();
+
+        if (length == 0)
+            return;
+
+        const auto delay = delaySamples[channel].load();
+        auto* data = line.samples.data();
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto readIndex = (line.writeIndex + delay + 1) % length;
+            const auto delayed = filter.processSample (data[readIndex]);
+            const auto input = (SampleType) samples[i];
+
+            data[line.writeIndex] = std::tanh (feedback * delayed + input);
+            line.writeIndex = (line.writeIndex == 0 ? length : line.writeIndex) - 1;
+
+            samples[i] = (FloatType) (input + wetGain * delayed);
+        }
+    }
+
+    uint64_t getDelaySamples (size_t channel) const noexcept    { return delaySamples[channel].load(); }
+    SampleType getDelaySeconds (size_t channel) const noexcept  { return delaySeconds[channel].load(); }
+    size_t getLineLength() const noexcept                       { return lines[0].samples.size(); }
+    SampleType getFeedback() const noexcept                     { return feedback; }
+    SampleType getWetGain() const noexcept                      { return wetGain; }
+    double getSampleRate() const noexcept                       { return sampleRate.load(); }
+    const std::vector<SampleType>& getLine (size_t channel) const noexcept { return lines[channel].samples; }
+    uint64_t getWriteIndex (size_t channel) const noexcept      { return lines[channel].writeIndex; }
+
+private:
+    struct CircularLine
+    {
+        std::vector<SampleType> samples;
+        uint64_t writeIndex = 0;
+    };
+
+    void resizeLines()
+    {
+        // Only called while no block is processed. std::vector keeps its
+        // memory when a lower rate shortens the line.
+        const auto length = (size_t) std::ceil (maxDelaySeconds * sampleRate.load());
+
+        for (auto& line : lines)
+        {
+            line.samples.resize (length, SampleType (0));
+            line.writeIndex = 0;
+        }
+    }
+
+    void updateDelaySamples() noexcept
+    {
+        const auto rate = sampleRate.load();
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            // Nearest integer with halves to even, as the default rounding mode gives.
+            const auto samples = (int32_t) std::nearbyint ((double) delaySeconds[channel].load() * rate);
+            delaySamples[channel].store ((uint64_t) (int64_t) samples);
+        }
+    }
+
+    std::array<CircularLine, numChannels> lines;
+    std::array<std::atomic<uint64_t>, numChannels> delaySamples {};
+    std::array<std::atomic<SampleType>, numChannels> delaySeconds {};
+    SampleType feedback = SampleType (0.5);
+    SampleType wetGain = SampleType (0.8f);
+    std::array<juce::dsp::IIR::Filter<SampleType>, numChannels> lowPassFilters;
+    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr lowPassCoefficients;
+    std::atomic<double> sampleRate { 44100.0 };
+    SampleType maxDelaySeconds = SampleType (2.0);
+
+    static_assert (std::atomic<uint64_t>::is_always_lock_free);
+    static_assert (std::atomic<double>::is_always_lock_free);
+};

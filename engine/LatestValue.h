@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// Hands a small, trivially copyable value from any number of writer threads to
+// readers on other threads (the audio thread among them) without a lock and
+// without allocating. Readers always see one whole value that some writer
+// stored; the newest wins. Writers never wait; a reader retries only while a
+// write to the very slot it reads is in flight, and gives up (keeping its
+// previous copy) after a bounded number of tries.
+//
+// The payload is held as relaxed atomic words, so the seqlock-style copy is
+// free of data races in the C++ memory model, not just in practice.
+template <typename T, int numSlots = 4>
+class LatestValue
+{
+    static_assert (std::is_trivially_copyable_v<T>, "payload must be trivially copyable");
+
+public:
+    explicit LatestValue (const T& initial = T{})
+    {
+        for (auto& slot : slots)
+            slot.sequence.store (0, std::memory_order_relaxed);
+
+        store (initial);
+    }
+
+    void store (const T& value) noexcept
+    {
+        const auto ticket = nextTicket.fetch_add (1, std::memory_order_relaxed) + 1;
+        auto& slot = slots[ticket % numSlots];
+
+        slot.sequence.store (ticket * 2 - 1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+
+        Words words {};
+        std::memcpy (words.data(), &value, sizeof (T));
+
+        for (size_t i = 0; i < words.size(); ++i)
+            slot.words[i].store (words[i], std::memory_order_relaxed);
+
+        slot.sequence.store (ticket * 2, std::memory_order_release);
+
+        auto latest = newest.load (std::memory_order_relaxed);
+
+        while (latest < ticket && ! newest.compare_exchange_weak (latest, ticket, std::memory_order_release,
+                                                                  std::memory_order_relaxed))
+        {
+        }
+    }
+
+    // Copies the newest whole value into `out`. Returns false, leaving `out` as
+    // it was, only if writers kept overwriting the slot during every try.
+    bool load (T& out) const noexcept
+    {
+        uint64_t ignored = 0;
+        return load (out, ignored);
+    }
+
+    // As above, also telling which store the value came from (see version()).
+    bool load (T& out, uint64_t& loadedVersion) const noexcept
+    {
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            const auto ticket = newest.load (std::memory_order_acquire);
+            const auto& slot = slots[ticket % numSlots];
+
+            const auto before = slot.sequence.load (std::memory_order_acquire);
+
+            if (before != ticket * 2)
+                continue;
+
+            Words words {};
+
+            for (size_t i = 0; i < words.size(); ++i)
+                words[i] = slot.words[i].load (std::memory_order_relaxed);
+
+            std::atomic_thread_fence (std::memory_order_acquire);
+
+            if (slot.sequence.load (std::memory_order_relaxed) != before)
+                continue;
+
+            std::memcpy (&out, words.data(), sizeof (T));
+            loadedVersion = ticket;
+            return true;
+        }
+
+        return false;
+    }
+
+    T load() const noexcept
+    {
+        T value {};
+        load (value);
+        return value;
+    }
+
+    // Increases with every store; lets a reader tell cheaply whether anything new arrived.
+    uint64_t version() const noexcept    { return newest.load (std::memory_order_acquire); }
+
+private:
+    static constexpr size_t numWords = (sizeof (T) + sizeof (uint32_t) - 1) / sizeof (uint32_t);
+    using Words = std::array<uint32_t, numWords>;
+
+    struct Slot
+    {
+        std::atomic<uint64_t> sequence { 0 };
+        std::array<std::atomic<uint32_t>, numWords> words {};
+    };
+
+    std::array<Slot, numSlots> slots;
+    std::atomic<uint64_t> nextTicket { 0 };
+    std::atomic<uint64_t> newest { 0 };
+
+    static_assert (std::atomic<uint64_t>::is_always_lock_free);
+    static_assert (std::atomic<uint32_t>::is_always_lock_free);
+};

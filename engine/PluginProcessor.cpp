@@ -1,0 +1,913 @@
+#include "PluginProcessor.h"
+#include "StateBlock.h"
+
+#include <cmath>
+#include <ctime>
+
+//==============================================================================
+const juce::String GrendalAudioProcessor::paramLowPass { "lpass" };
+const juce::String GrendalAudioProcessor::paramHighPass { "hpass" };
+const juce::String GrendalAudioProcessor::param125Hz { "125hz" };
+const juce::String GrendalAudioProcessor::param175Hz { "175hz" };
+const juce::String GrendalAudioProcessor::param250Hz { "250hz" };
+const juce::String GrendalAudioProcessor::param350Hz { "350hz" };
+const juce::String GrendalAudioProcessor::param500Hz { "500hz" };
+const juce::String GrendalAudioProcessor::param750Hz { "750hz" };
+const juce::String GrendalAudioProcessor::param1000Hz { "1000hz" };
+const juce::String GrendalAudioProcessor::param1400Hz { "1400hz" };
+const juce::String GrendalAudioProcessor::param2000Hz { "2000hz" };
+const juce::String GrendalAudioProcessor::param2800Hz { "2800hz" };
+const juce::String GrendalAudioProcessor::param4000Hz { "4000hz" };
+const juce::String GrendalAudioProcessor::param5600Hz { "5600hz" };
+const juce::String GrendalAudioProcessor::paramToggleButton { "togbtn" };
+const juce::String GrendalAudioProcessor::paramWetDry { "wetdry" };
+const juce::String GrendalAudioProcessor::paramBypassButton { "bypass" };
+const juce::String GrendalAudioProcessor::paramPresetMenuIndexStorer { "pIndex" };
+const juce::String GrendalAudioProcessor::paramMorphingSlider { "morphS" };
+const juce::String GrendalAudioProcessor::paramAButton { "abtn" };
+const juce::String GrendalAudioProcessor::paramBButton { "bbtn" };
+const juce::String GrendalAudioProcessor::paramCButton { "cbtn" };
+const juce::String GrendalAudioProcessor::paramRandButton { "randbtn" };
+const juce::String GrendalAudioProcessor::paramOutputGain { "outvol" };
+const juce::String GrendalAudioProcessor::paramLeftDelay { "ldelay" };
+const juce::String GrendalAudioProcessor::paramRightDelay { "rdelay" };
+const juce::String GrendalAudioProcessor::paramFloorNoise { "noise" };
+
+const std::array<float, GrendalAudioProcessor::numFrequencies> GrendalAudioProcessor::frequencyTable {
+    88.0f, 125.0f, 175.0f, 250.0f, 350.0f, 500.0f, 700.0f, 1000.0f,
+    1400.0f, 2000.0f, 2800.0f, 4000.0f, 5600.0f, 7600.0f, 28.0f
+};
+
+const std::array<float, GrendalAudioProcessor::numPaths> GrendalAudioProcessor::qTableA {
+    2.5629156f, 5.1011486f, 4.14822f, 5.7368565f, 5.7368565f, 5.7368565f, 5.7368565f,
+    5.7368565f, 5.7368565f, 5.7368565f, 5.7368565f, 5.7368565f, 5.7368565f, 2.5629156f
+};
+
+const std::array<float, GrendalAudioProcessor::numPaths> GrendalAudioProcessor::qTableB {
+    2.5629156f, 5.1011486f, 4.14822f, 4.00962f, 3.9886f, 3.96228f, 3.85122f,
+    3.99975f, 4.13045f, 4.15668f, 3.92228f, 4.03266f, 5.7368565f, 2.5629156f
+};
+
+const std::array<float, GrendalAudioProcessor::numPaths> GrendalAudioProcessor::qTableC {
+    2.5629156f, 5.1011486f, 4.06311f, 3.82019f, 3.86979f, 4.01238f, 4.00553f,
+    3.84822f, 3.99374f, 4.0531f, 3.93452f, 4.00543f, 5.7368565f, 2.5629156f
+};
+
+namespace
+{
+    template <size_t size>
+    juce::Array<float> toArray (const std::array<float, size>& table)
+    {
+        juce::Array<float> result;
+        result.addArray (table.data(), (int) size);
+        return result;
+    }
+
+    enum class FilterKind { lowPass, bandPass, highPass };
+
+    // One second-order section, bilinear transform with the frequency prewarped
+    // by the tangent. The mix of single and double precision is deliberate:
+    // it fixes every coefficient to the last bit.
+    void designSection (GrendalAudioProcessor::BiquadSection& section, FilterKind kind,
+                        float frequency, float q, double sampleRate) noexcept
+    {
+        auto* c = section.state->coefficients.getRawDataPointer();
+
+        // At or above half the sample rate the tangent is no longer a positive
+        // finite number and no stable section exists: the section is silent.
+        if (! (frequency < sampleRate * 0.5))
+        {
+            c[0] = c[1] = c[2] = c[3] = c[4] = 0.0f;
+            return;
+        }
+
+        const float K = std::tan ((float) ((double) (frequency * 3.1415927f) / sampleRate));
+        const float w = (float) (1.0 / ((double) q + (double) q));
+        const float t = (w + w) * K;
+        const float K2 = K * K;
+        const float d = (t + 1.0f) + K2;
+        const float a1 = ((1.0f - K2) * -2.0f) / d;
+        const float a2 = ((1.0f - t) + K2) / d;
+
+        float b0, b1, b2;
+
+        switch (kind)
+        {
+            case FilterKind::lowPass:   b0 = K2 / d; b1 = b0 + b0; b2 = b0; break;
+            case FilterKind::bandPass:  b0 = t / d; b1 = 0.0f; b2 = -b0; break;
+            case FilterKind::highPass:
+            default:                    b0 = 1.0f / d; b1 = b0 * -2.0f; b2 = b0; break;
+        }
+
+        c[0] = b0; c[1] = b1; c[2] = b2; c[3] = a1; c[4] = a2;
+    }
+
+}
+
+//==============================================================================
+// Work that belongs on the message thread: the queued Q writes into the tree,
+// and a new undo transaction now and then so that the history the parameter
+// tree records stays bounded even with no editor open.
+class GrendalAudioProcessor::MessageThreadWork : private juce::Timer
+{
+public:
+    explicit MessageThreadWork (GrendalAudioProcessor& p) : owner (p)    { startTimer (100); }
+    ~MessageThreadWork() override                                        { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        owner.flushPendingTreeWrites();
+
+        if (++ticks % 10 == 0)
+            owner.undoManager.beginNewTransaction();
+    }
+
+    GrendalAudioProcessor& owner;
+    int ticks = 0;
+};
+
+//==============================================================================
+GrendalAudioProcessor::GrendalAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      treeState (*this, &undoManager, juce::Identifier ("KerrowQam"), createParameterLayout()),
+      qValuesRand (toArray (qTableB)),
+      leftRightDelay (std::make_unique<Delay<double, 2>>()),
+      dspMixer (std::make_unique<DSPMixer>()),
+      frequencies (toArray (frequencyTable)),
+      qValuesActive (toArray (qTableB)),
+      qValuesA (toArray (qTableA)),
+      qValuesB (toArray (qTableB)),
+      qValuesC (toArray (qTableC)),
+      masterGain (std::make_unique<MasterGain>()),
+      floorNoise (std::make_unique<WhiteNoise>())
+{
+    pendingDrawServed = pendingDraw.version();
+
+    setLatencySamples (0);
+
+    leftRightDelay->reset();
+    leftRightDelay->setMaxDelaySeconds (2.0);
+    leftRightDelay->setDelaySeconds (0, (double) valueLeftDelay.load());
+    leftRightDelay->setDelaySeconds (1, (double) valueRightDelay.load());
+    leftRightDelay->setFeedback ((double) 0.1f);
+    leftRightDelay->setWetGain (1.0);
+
+    for (auto* id : { &paramLowPass, &paramHighPass, &param125Hz, &param175Hz, &param250Hz, &param350Hz,
+                      &param500Hz, &param750Hz, &param1000Hz, &param1400Hz, &param2000Hz, &param2800Hz,
+                      &param4000Hz, &param5600Hz, &paramToggleButton, &paramWetDry, &paramBypassButton,
+                      &paramPresetMenuIndexStorer, &paramAButton, &paramBButton, &paramCButton, &paramRandButton,
+                      &paramOutputGain, &paramLeftDelay, &paramRightDelay, &paramFloorNoise, &paramMorphingSlider })
+        treeState.addParameterListener (*id, this);
+
+    for (int band = 0; band < 12; ++band)
+        bandChains.add (new PathChain());
+
+    messageThreadWork = std::make_unique<MessageThreadWork> (*this);
+
+    loadStartupPreset();
+}
+
+GrendalAudioProcessor::~GrendalAudioProcessor()
+{
+    messageThreadWork.reset();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::createParameterLayout()
+{
+    struct Row
+    {
+        const juce::String& id;
+        const char* name;
+        const char* label;
+        float min, max, interval, skew;
+        std::atomic<float>& mirror;
+    };
+
+    const Row rows[] {
+        { paramBypassButton,          "Bypass#",     " ",   0.0f, 1.0f,    1.0f,    1.0f, valueBypassButton },
+        { paramLowPass,               "Low Pass",    "  ",  0.0f, 1.0f,    0.001f,  1.0f, valueLowPass },
+        { paramHighPass,              "High Pass",   "   ", 0.0f, 1.0f,    0.001f,  1.0f, valueHighPass },
+        { param125Hz,                 "125 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value125Hz },
+        { param175Hz,                 "175 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value175Hz },
+        { param250Hz,                 "250 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value250Hz },
+        { param350Hz,                 "350 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value350Hz },
+        { param500Hz,                 "500 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value500Hz },
+        { param750Hz,                 "700 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value750Hz },
+        { param1000Hz,                "1000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value1000Hz },
+        { param1400Hz,                "1400 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value1400Hz },
+        { param2000Hz,                "2000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value2000Hz },
+        { param2800Hz,                "2800 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value2800Hz },
+        { param4000Hz,                "4000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value4000Hz },
+        { param5600Hz,                "5600 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value5600Hz },
+        { paramToggleButton,          "Odd/Even",    " ",   0.0f, 1.0f,    0.001f,  1.0f, valueToggleButton },
+        { paramWetDry,                "Wet/Dry",     " ",   0.0f, 1.0f,    0.001f,  1.0f, valueWetDry },
+        { paramPresetMenuIndexStorer, "Preset #",    " ",   0.0f, 1000.0f, 1.0f,    1.0f, currentPresetIndex },
+        { paramAButton,               "A",           " ",   0.0f, 1.0f,    1.0f,    1.0f, valueAButton },
+        { paramBButton,               "B",           " ",   0.0f, 1.0f,    1.0f,    1.0f, valueBButton },
+        { paramCButton,               "C",           " ",   0.0f, 1.0f,    1.0f,    1.0f, valueCButton },
+        { paramRandButton,            "Rand",        " ",   0.0f, 1.0f,    1.0f,    1.0f, valueRandButton },
+        { paramOutputGain,            "Output Gain", " ",   0.25118864f, 3.9810719f, 0.001f, 0.4f, valueOutputGain },
+        { paramLeftDelay,             "Left Delay",  " ",   0.001f, 0.099f, 0.0001f, 1.0f, valueLeftDelay },
+        { paramRightDelay,            "Right Delay", " ",   0.001f, 0.099f, 0.0001f, 1.0f, valueRightDelay },
+        { paramFloorNoise,            "Floor Noise", " ",   0.0f, 1.0f,    1.0f,    1.0f, valueFloorNoise },
+        { paramMorphingSlider,        "Morphing",    " ",   0.0f, 1.0f,    0.001f,  1.0f, valueMorphingSlider },
+    };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& row : rows)
+    {
+        const auto attributes = juce::AudioParameterFloatAttributes()
+                                    .withLabel (row.label)
+                                    .withCategory (juce::AudioProcessorParameter::genericParameter)
+                                    .withStringFromValueFunction (&GrendalAudioProcessor::valueToText)
+                                    .withValueFromStringFunction (&GrendalAudioProcessor::textToValue);
+
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, 0 },
+                                                                 juce::translate (row.name),
+                                                                 juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
+                                                                 row.mirror.load(),
+                                                                 attributes));
+    }
+
+    return layout;
+}
+
+juce::String GrendalAudioProcessor::valueToText (float value, int)
+{
+    return juce::String (value, 2) + "  ";
+}
+
+float GrendalAudioProcessor::textToValue (const juce::String& text)
+{
+    const auto value = text.dropLastCharacters (2).getFloatValue();
+
+    // "nan" and "inf" read as numbers; a value that is not finite never reaches the engine.
+    return std::isfinite (value) ? value : 0.0f;
+}
+
+//==============================================================================
+const juce::String GrendalAudioProcessor::getName() const    { return "KerrowQam"; }
+void GrendalAudioProcessor::releaseResources()              {}
+double GrendalAudioProcessor::getTailLengthSeconds() const  { return 0.0; }
+bool GrendalAudioProcessor::acceptsMidi() const             { return false; }
+bool GrendalAudioProcessor::producesMidi() const            { return false; }
+bool GrendalAudioProcessor::isMidiEffect() const            { return false; }
+
+juce::AudioProcessorEditor* GrendalAudioProcessor::createEditor()    { return nullptr; }
+bool GrendalAudioProcessor::hasEditor() const                       { return false; }
+
+int GrendalAudioProcessor::getNumPrograms()                                   { return numPrograms; }
+int GrendalAudioProcessor::getCurrentProgram()                                { return 0; }
+void GrendalAudioProcessor::setCurrentProgram (int)                           {}
+void GrendalAudioProcessor::changeProgramName (int, const juce::String&)      {}
+
+// VST3 hosts and conformance checks require every listed program to be named.
+const juce::String GrendalAudioProcessor::getProgramName (int)    { return "Default"; }
+
+bool GrendalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+GrendalAudioProcessor::PathChain& GrendalAudioProcessor::getPathChain (int path) noexcept
+{
+    if (path == 0)
+        return lowPassChain;
+
+    if (path == numPaths - 1)
+        return highPassChain;
+
+    return *bandChains.getUnchecked (path - 1);
+}
+
+std::atomic<float>& GrendalAudioProcessor::getLevelMirror (int path) noexcept
+{
+    std::atomic<float>* const mirrors[numPaths] { &valueLowPass, &value125Hz, &value175Hz, &value250Hz, &value350Hz,
+                                                  &value500Hz, &value750Hz, &value1000Hz, &value1400Hz, &value2000Hz,
+                                                  &value2800Hz, &value4000Hz, &value5600Hz, &valueHighPass };
+    return *mirrors[path];
+}
+
+void GrendalAudioProcessor::prepareFilterChains (const juce::dsp::ProcessSpec& spec)
+{
+    // Every section keeps one coefficient object for its life; designs are
+    // written into it in place, so the audio thread never frees or allocates.
+    auto ensureBiquadLayout = [] (BiquadSection& section)
+    {
+        if (section.state == nullptr || section.state->coefficients.size() != 5)
+            section.state = new juce::dsp::IIR::Coefficients<float> (0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    };
+
+    for (int path = 0; path < numPaths; ++path)
+    {
+        auto& chain = getPathChain (path);
+        ensureBiquadLayout (chain.get<1>());
+        ensureBiquadLayout (chain.get<2>());
+        chain.prepare (spec);
+    }
+
+    ensureBiquadLayout (outputChain.get<0>());
+    ensureBiquadLayout (outputChain.get<1>());
+    outputChain.prepare (spec);
+}
+
+void GrendalAudioProcessor::designFilters (double sampleRate) noexcept
+{
+    const auto active = qValuesActive.load();
+
+    for (int path = 0; path < numPaths; ++path)
+    {
+        const auto kind = path == 0 ? FilterKind::lowPass
+                                    : (path == numPaths - 1 ? FilterKind::highPass : FilterKind::bandPass);
+        auto& chain = getPathChain (path);
+
+        // A preset can hold any Q: one that is not finite or too small to give
+        // a usable section takes table B's value for that path.
+        auto q = path < active.size ? active.values[(size_t) path] : qTableB[(size_t) path];
+
+        if (! std::isfinite (q) || q < 0.1f)
+            q = qTableB[(size_t) path];
+
+        chain.get<0>().setGainLinear (getLevelMirror (path).load());
+        designSection (chain.get<1>(), kind, frequencies.getUnchecked (path), firstSectionQ, sampleRate);
+        designSection (chain.get<2>(), kind, frequencies.getUnchecked (path), q, sampleRate);
+        chain.reset();
+    }
+
+    designSection (outputChain.get<0>(), FilterKind::highPass, frequencies.getUnchecked (14), firstSectionQ, sampleRate);
+    designSection (outputChain.get<1>(), FilterKind::highPass, frequencies.getUnchecked (14), qLow, sampleRate);
+    outputChain.get<2>().setGainLinear (1.0f);
+    outputChain.reset();
+}
+
+void GrendalAudioProcessor::updateCoefficients (double, int) noexcept
+{
+    // The design itself runs on the audio thread at the start of its next
+    // block (or in the next preparation), so it never meets a block half way.
+    designRequests.fetch_add (1);
+}
+
+void GrendalAudioProcessor::applyRequestedDesign() noexcept
+{
+    const auto requests = designRequests.load();
+
+    if (requests != designRequestsServed)
+    {
+        designRequestsServed = requests;
+        designFilters (storedSampleRate.load());
+    }
+}
+
+void GrendalAudioProcessor::selectQTable (const QTableValues& table) noexcept
+{
+    auto active = table;
+
+    for (int i = active.size; i < QTableValues::capacity; ++i)
+        active.values[(size_t) i] = qTableB[(size_t) i];
+
+    active.size = QTableValues::capacity;
+    qValuesActive.store (active);
+}
+
+//==============================================================================
+void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // Hosts don't send these; if one does, keep the preparation that stands.
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)) || samplesPerBlock < 1)
+        return;
+
+    previousBypass.store (valueBypassButton.load());
+
+    leftRightDelay->prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 0 });
+
+    if (valueAButton.load() > 0.5f)         selectQTable (QTableValues::fromArray (qValuesA));
+    else if (valueBButton.load() > 0.5f)    selectQTable (QTableValues::fromArray (qValuesB));
+    else if (valueCButton.load() > 0.5f)    selectQTable (QTableValues::fromArray (qValuesC));
+    else if (valueRandButton.load() > 0.5f) selectQTable (qValuesRand.load());
+
+    const auto numInputs = getTotalNumInputChannels();
+
+    prepareFilterChains ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() });
+    designRequestsServed = designRequests.load();
+    designFilters (sampleRate);
+
+    storedSampleRate.store (sampleRate);
+    storedBlockSize.store (samplesPerBlock);
+
+    dspMixer->prepare ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, numInputs) });
+    dspMixer->setWetProportion (valueWetDry.load());
+
+    for (auto& buffer : pathBuffers)
+        buffer.setSize (numInputs, samplesPerBlock, false, false, false);
+
+    wetBuffer.setSize (numInputs, samplesPerBlock, false, false, false);
+
+    for (auto& buffer : pathBuffers)
+        buffer.clear();
+
+    wetBuffer.clear();
+
+    // The wet road runs in sections of at most 4096 samples: JUCE's gain takes
+    // stack space per sample.
+    sectionSize = juce::jmin (samplesPerBlock, 4096);
+    fadeBuffer.setSize (numInputs, sectionSize, false, true, false);
+
+    masterGain->setCurrentAndTarget (valueOutputGain.load());
+
+    preparedChannels = juce::jmin (numInputs, getTotalNumOutputChannels());
+    preparedBlockSize = samplesPerBlock;
+    isPrepared.store (true);
+}
+
+void GrendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        if (channel < buffer.getNumChannels())
+            buffer.clear (channel, 0, numSamples);
+
+    const auto engage = valueBypassButton.load();
+    const auto previous = previousBypass.load();
+
+    if (! isPrepared.load())
+    {
+        previousBypass.store (engage);
+        return;
+    }
+
+    applyRequestedDesign();
+
+    enum class Mode { bypassed, engaged, engaging, releasing };
+    const auto mode = (engage > 0.5f && previous > 0.5f) ? Mode::engaged
+                    : (engage > 0.5f && previous < 0.5f) ? Mode::engaging
+                    : (engage < 0.5f && previous > 0.5f) ? Mode::releasing
+                                                         : Mode::bypassed;
+
+    if (mode != Mode::bypassed)
+    {
+        // More channels than prepared would reach past the work buffers and the
+        // per-channel filters; they pass untouched.
+        const auto numChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels(), preparedChannels);
+
+        blockFloorNoise = valueFloorNoise.load();
+        blockOutputGain = valueOutputGain.load();
+        levelSums = {};
+        masterGain->beginBlock (numSamples);
+        Crossfader::Ramp ramp (numSamples);
+
+        // A block longer than prepared runs the wet road in sections; the
+        // engage fade, the output-gain glide and the levels span the whole block.
+        int start = 0;
+
+        do
+        {
+            const auto length = juce::jmin (sectionSize, numSamples - start);
+            juce::AudioBuffer<float> section (buffer.getArrayOfWritePointers(), numChannels, start, length);
+
+            if (mode == Mode::engaged)
+            {
+                processWet (section, numChannels, length);
+            }
+            else
+            {
+                juce::AudioBuffer<float> fadeCopy (fadeBuffer.getArrayOfWritePointers(), numChannels, 0, length);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    fadeCopy.copyFrom (channel, 0, section, channel, 0, length);
+
+                if (mode == Mode::engaging)
+                    processWet (section, numChannels, length);
+                else
+                    processWet (fadeCopy, numChannels, length);
+
+                Crossfader::processSection (fadeCopy, section, ramp);
+            }
+
+            start += length;
+        }
+        while (start < numSamples);
+
+        masterGain->endBlock();
+
+        auto toDecibels = [] (const LevelSums& sums, bool rms)
+        {
+            const auto level = rms ? (sums.numSamples > 0 ? (float) std::sqrt (sums.sumOfSquares / sums.numSamples) : 0.0f)
+                                   : sums.peak;
+            return juce::Decibels::gainToDecibels (level);
+        };
+
+        rmsLeft.store (toDecibels (levelSums[0], true));
+        peakLeft.store (toDecibels (levelSums[0], false));
+
+        if (getTotalNumInputChannels() >= 2)
+        {
+            rmsRight.store (toDecibels (levelSums[1], true));
+            peakRight.store (toDecibels (levelSums[1], false));
+        }
+    }
+
+    previousBypass.store (engage);
+}
+
+void GrendalAudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    const auto signalPresent = buffer.getNumChannels() > 0 && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 1e-6f
+                                   ? 1.0f : 0.0f;
+
+    for (int path = 0; path < numPaths; ++path)
+    {
+        auto& pathBuffer = pathBuffers[(size_t) path];
+        pathBuffer.makeCopyOf (buffer, true);
+
+        auto& chain = getPathChain (path);
+        chain.get<0>().setGainLinear (getLevelMirror (path).load());
+
+        juce::dsp::AudioBlock<float> block (pathBuffer);
+        chain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    auto add = [this, numSamples] (int channel, int to, int from)
+    {
+        pathBuffers[(size_t) to].addFrom (channel, 0, pathBuffers[(size_t) from].getReadPointer (channel), numSamples, 1.0f);
+    };
+
+    if (numChannels == 2 && valueToggleButton.load() < 0.5f)
+    {
+        // Odd bands to the left, even bands to the right, low- and high-pass on
+        // both; each side then passes its own delay.
+        add (0, 1, 0);
+        for (int path = 3; path <= 11; path += 2)
+            add (0, path, path - 2);
+        add (0, 13, 11);
+        leftRightDelay->processChannel (0, pathBuffers[13].getWritePointer (0), (size_t) pathBuffers[13].getNumSamples());
+
+        add (1, 2, 0);
+        for (int path = 4; path <= 12; path += 2)
+            add (1, path, path - 2);
+        add (1, 13, 12);
+        leftRightDelay->processChannel (1, pathBuffers[13].getWritePointer (1), (size_t) pathBuffers[13].getNumSamples());
+    }
+    else
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int path = 1; path < numPaths; ++path)
+                add (channel, path, path - 1);
+    }
+
+    wetBuffer.makeCopyOf (pathBuffers[13], true);
+
+    {
+        juce::dsp::AudioBlock<float> block (wetBuffer);
+        outputChain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    if (blockFloorNoise != 0.0f)
+    {
+        const auto scaled = (float) ((double) signalPresent * 0.09999999999999998 * (double) blockOutputGain * 0.10000000149011612);
+        floorNoise->process (wetBuffer, scaled + scaled);
+    }
+
+    masterGain->processSection (wetBuffer);
+    dspMixer->process (buffer, wetBuffer);
+
+    for (int channel = 0; channel < juce::jmin (2, buffer.getNumChannels()); ++channel)
+    {
+        auto& sums = levelSums[(size_t) channel];
+        const auto* samples = buffer.getReadPointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = samples[i];
+            sums.sumOfSquares += sample * sample;
+            sums.peak = juce::jmax (sums.peak, std::abs (sample));
+        }
+
+        sums.numSamples += buffer.getNumSamples();
+    }
+}
+
+//==============================================================================
+void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // Nothing that is not a number ever reaches a mirror or the engine.
+    if (! std::isfinite (newValue))
+        return;
+
+    const auto counted = changeCounter.load();
+    changeCounter.store (counted < 250 ? counted + 1 : 250);
+
+    auto countAgain = [this] { changeCounter.store (changeCounter.load() + 1); };
+
+    if (parameterID == paramLowPass)         { valueLowPass.exchange (newValue); return; }
+    if (parameterID == paramHighPass)        { valueHighPass.exchange (newValue); return; }
+
+    const juce::String* const bands[] { &param125Hz, &param175Hz, &param250Hz, &param350Hz, &param500Hz, &param750Hz,
+                                        &param1000Hz, &param1400Hz, &param2000Hz, &param2800Hz, &param4000Hz, &param5600Hz };
+
+    for (int band = 0; band < 12; ++band)
+    {
+        if (parameterID == *bands[band])
+        {
+            // The path gain follows its mirror from the next block on.
+            getLevelMirror (band + 1).exchange (newValue);
+            return;
+        }
+    }
+
+    if (parameterID == paramToggleButton)
+    {
+        countAgain();
+        valueToggleButton.exchange (newValue);
+    }
+    else if (parameterID == paramWetDry)
+    {
+        dspMixer->setWetProportion (newValue);
+        valueWetDry.exchange (newValue);
+    }
+    else if (parameterID == paramBypassButton)
+    {
+        countAgain();
+        valueBypassButton.exchange (newValue);
+    }
+    else if (parameterID == paramPresetMenuIndexStorer)
+    {
+        countAgain();
+        currentPresetIndex.exchange (newValue);
+    }
+    else if (parameterID == paramAButton || parameterID == paramBButton
+             || parameterID == paramCButton || parameterID == paramRandButton)
+    {
+        if (parameterID == paramRandButton)
+            drawRandomQTable();
+
+        countAgain();
+
+        if (parameterID == paramAButton)
+        {
+            valueAButton.exchange (newValue);
+            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesA));
+        }
+        else if (parameterID == paramBButton)
+        {
+            valueBButton.exchange (newValue);
+            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesB));
+        }
+        else if (parameterID == paramCButton)
+        {
+            valueCButton.exchange (newValue);
+            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesC));
+        }
+        else
+        {
+            valueRandButton.exchange (newValue);
+            if (newValue > 0.5f) selectQTable (qValuesRand.load());
+        }
+
+        updateCoefficients (storedSampleRate.load(), storedBlockSize.load());
+    }
+    else if (parameterID == paramOutputGain)
+    {
+        countAgain();
+        valueOutputGain.exchange (newValue);
+        masterGain->setTarget (newValue);
+    }
+    else if (parameterID == paramLeftDelay)
+    {
+        countAgain();
+        valueLeftDelay.exchange (newValue);
+        leftRightDelay->setDelaySeconds (0, (double) newValue);
+    }
+    else if (parameterID == paramRightDelay)
+    {
+        countAgain();
+        valueRightDelay.exchange (newValue);
+        leftRightDelay->setDelaySeconds (1, (double) newValue);
+    }
+    else if (parameterID == paramFloorNoise)
+    {
+        countAgain();
+        valueFloorNoise.exchange (newValue);
+    }
+    else if (parameterID == paramMorphingSlider)
+    {
+        countAgain();
+        valueMorphingSlider.exchange (newValue);
+    }
+}
+
+void GrendalAudioProcessor::drawRandomQTable() noexcept
+{
+    if (editorReady.load() == 0)
+        return;
+
+    const auto seconds = (uint32_t) std::time (nullptr);
+    const auto count = qValuesActive.load().size;
+
+    if (count == 0)
+        return;
+
+    // Park and Miller's minimal standard generator, multiplier 48271.
+    constexpr uint64_t modulus = 2147483647;
+    uint64_t x = seconds % modulus;
+
+    if (x == 0)
+        x = 1;
+
+    auto table = qValuesRand.load();
+    const auto range = qHigh - qLow;
+
+    for (int k = 0; k < count; ++k)
+    {
+        x = (48271 * x) % modulus;
+        const auto u = (float) (x - 1) * 4.656612873077393e-10f;
+        const auto scaled = u * range;
+        const auto q = scaled + qLow;
+
+        table.values[(size_t) k] = q;
+        table.size = juce::jmax (table.size, k + 1);
+    }
+
+    qValuesRand.store (table);
+
+    // The tree is written later on the message thread: building its children
+    // allocates, and a restore may be walking them right now.
+    PendingQDraw draw;
+    draw.values = table;
+    draw.values.size = count;
+    draw.treeGeneration = treeGeneration.load();
+    pendingDraw.store (draw);
+}
+
+void GrendalAudioProcessor::flushPendingTreeWrites()
+{
+    const juce::ScopedLock lock (stateLock);
+
+    PendingQDraw draw;
+    uint64_t version = 0;
+
+    if (pendingDraw.version() == pendingDrawServed || ! pendingDraw.load (draw, version))
+        return;
+
+    pendingDrawServed = version;
+
+    if (draw.treeGeneration != treeGeneration.load())
+        return;
+
+    auto* undo = juce::MessageManager::existsAndIsCurrentThread() ? &undoManager : nullptr;
+    auto root = treeState.state;
+
+    for (int k = 0; k < draw.values.size; ++k)
+    {
+        const juce::Identifier type ("QVALUES" + juce::String (k));
+        auto child = root.getChildWithName (type);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (type);
+            root.appendChild (child, nullptr);
+        }
+
+        child.setProperty ("id", "q" + juce::String (k), undo);
+        child.setProperty ("value", (double) draw.values.values[(size_t) k], nullptr);
+    }
+}
+
+//==============================================================================
+void GrendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    flushPendingTreeWrites();
+
+    if (auto xml = treeState.copyState().createXml())
+        StateBlock::writeXml (*xml, destData);
+}
+
+void GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack)
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    auto namesParameter = [this] (const juce::var& id)
+    {
+        return id.isString() && treeState.getParameter (id.toString()) != nullptr;
+    };
+
+    juce::StringArray named;
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto child = tree.getChild (i);
+
+        if (! child.hasType (paramType))
+        {
+            // The parameter tree would bind any child by its "id"; only PARAM
+            // children may. The others rejoin the tree once it is in place.
+            if (namesParameter (child.getProperty (idProperty)))
+                heldBack.add ({ i, child });
+
+            continue;
+        }
+
+        // A value that is not finite counts as absent.
+        if (auto* value = child.getPropertyPointer (valueProperty))
+            if (! std::isfinite ((double) *value))
+                child.removeProperty (valueProperty, nullptr);
+
+        if (namesParameter (child.getProperty (idProperty)))
+            named.add (child.getProperty (idProperty).toString());
+    }
+
+    for (int i = heldBack.size(); --i >= 0;)
+        tree.removeChild (heldBack.getReference (i).first, nullptr);
+
+    // A parameter that the block does not name keeps its current value (left
+    // alone, the parameter tree would give it its default).
+    juce::StringArray missing;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! named.contains (ranged->paramID))
+                missing.add (ranged->paramID);
+
+    std::sort (missing.begin(), missing.end(), [] (const juce::String& a, const juce::String& b)
+               { return a.getCharPointer().compare (b.getCharPointer()) < 0; });
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, (double) treeState.getRawParameterValue (id)->load(), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = StateBlock::readXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! StateBlock::equalsIgnoringCase (xml->getTagName(), treeState.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    const juce::ScopedLock lock (stateLock);
+
+    juce::Array<std::pair<int, juce::ValueTree>> heldBack;
+    prepareTreeForRestore (tree, heldBack);
+
+    // Q draws made from here on belong to the new tree; older ones are dropped.
+    treeGeneration.fetch_add (1);
+    treeState.replaceState (tree);
+
+    for (auto& [index, child] : heldBack)
+        treeState.state.addChild (child, index, nullptr);
+
+    flushPendingTreeWrites();
+}
+
+//==============================================================================
+void GrendalAudioProcessor::loadStartupPreset()
+{
+    presetFiles = presetManager.fillTheFileArray (presetFiles);
+    presetFiles = presetManager.pushTheDefaultToTop (presetFiles);
+    presetFiles = presetManager.sortThePresetsAlphabetically (presetFiles);
+    presetFiles = presetManager.parseAndChangeTheIndexNumOFPresets (presetFiles);
+    presetFiles = presetManager.setPresetNames (presetFiles);
+
+    const auto index = (int) currentPresetIndex.load();
+    juce::MemoryBlock block;
+
+    if (juce::isPositiveAndBelow (index, presetFiles.size()))
+        presetFiles.getReference (index).loadFileAsData (block);
+
+    setStateInformation (block.getData(), (int) block.getSize());
+
+    // The Q values come from the file just loaded, whatever position it names.
+    qValuesRand = presetManager.loadQValuesFromPreset (presetFiles, index);
+
+    getStateInformation (stateSlotA);
+    getStateInformation (stateSlotB);
+    activeStateSlot = 1;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GrendalAudioProcessor();
+}

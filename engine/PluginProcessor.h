@@ -1,0 +1,209 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "Crossfader.h"
+#include "Delay.h"
+#include "LatestValue.h"
+#include "MasterGain.h"
+#include "MixUtil.h"
+#include "PresetManager.h"
+#include "QTable.h"
+#include "WhiteNoise.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class GrendalAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using BiquadSection = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using PathChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>, BiquadSection, BiquadSection>;
+    using OutputChain = juce::dsp::ProcessorChain<BiquadSection, BiquadSection, juce::dsp::Gain<float>>;
+
+    static constexpr int numPaths = 14;
+    static constexpr int numFrequencies = 15;
+
+    // Parameter identifiers: stored states and preset files carry these.
+    static const juce::String paramLowPass, paramHighPass,
+                              param125Hz, param175Hz, param250Hz, param350Hz, param500Hz, param750Hz,
+                              param1000Hz, param1400Hz, param2000Hz, param2800Hz, param4000Hz, param5600Hz,
+                              paramToggleButton, paramWetDry, paramBypassButton, paramPresetMenuIndexStorer,
+                              paramMorphingSlider, paramAButton, paramBButton, paramCButton, paramRandButton,
+                              paramOutputGain, paramLeftDelay, paramRightDelay, paramFloorNoise;
+
+    // Filter frequencies (index 0 to 13 the paths, 14 the output high-pass) and the fixed Q tables.
+    static const std::array<float, numFrequencies> frequencyTable;
+    static const std::array<float, numPaths> qTableA, qTableB, qTableC;
+
+    GrendalAudioProcessor();
+    ~GrendalAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // Asks for a new design of all thirty filter sections from the active Q
+    // table. Safe on any thread, the audio thread included: the design is made
+    // and takes effect, with every filter state cleared, between two blocks.
+    void updateCoefficients (double sampleRate, int blockSize) noexcept;
+
+    // The second-section Q table in use, always 14 entries.
+    juce::Array<float> getActiveQTable() const    { return qValuesActive.toArray(); }
+
+    // The text conversions every parameter uses.
+    static juce::String valueToText (float value, int maximumStringLength);
+    static float textToValue (const juce::String& text);
+
+    //==============================================================================
+    std::atomic<int> changeCounter { 0 };
+    int numPrograms = 1;
+
+    std::atomic<float> currentPresetIndex { 0.0f };
+    std::atomic<float> valueLowPass { 1.0f }, valueHighPass { 1.0f };
+    std::atomic<float> value125Hz { 1.0f }, value175Hz { 1.0f }, value250Hz { 1.0f }, value350Hz { 1.0f },
+                       value500Hz { 1.0f }, value750Hz { 1.0f }, value1000Hz { 1.0f }, value1400Hz { 1.0f },
+                       value2000Hz { 1.0f }, value2800Hz { 1.0f }, value4000Hz { 1.0f }, value5600Hz { 1.0f };
+    std::atomic<float> valueToggleButton { 0.0f };
+    std::atomic<float> valueWetDry { 0.0f };
+    std::atomic<float> valueBypassButton { 0.0f };
+    std::atomic<float> valueAButton { 1.0f };
+    std::atomic<float> valueBButton { 0.0f }, valueCButton { 0.0f }, valueRandButton { 0.0f };
+    std::atomic<float> valueOutputGain { 0.5f };
+    std::atomic<float> valueLeftDelay { 0.0f }, valueRightDelay { 0.0f };
+    std::atomic<float> valueFloorNoise { 0.0f };
+    std::atomic<float> valueMorphingSlider { 0.0f };
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState treeState;
+
+    SharedQTable qValuesRand;
+    std::atomic<int> editorReady { 0 };
+
+    PresetManager presetManager;
+    juce::Array<juce::File> presetFiles;
+
+    std::unique_ptr<Delay<double, 2>> leftRightDelay;
+
+    std::atomic<float> rmsLeft { 0.0f }, peakLeft { 0.0f }, peakRight { 0.0f }, rmsRight { 0.0f };
+
+    juce::MemoryBlock stateSlotA, stateSlotB;
+    int activeStateSlot = 0;
+
+    std::atomic<float> previousBypass { 0.0f };
+
+    std::array<juce::AudioBuffer<float>, numPaths> pathBuffers;
+    juce::AudioBuffer<float> wetBuffer;
+
+    PathChain lowPassChain;
+    juce::OwnedArray<PathChain> bandChains;
+    PathChain highPassChain;
+    OutputChain outputChain;
+
+    std::unique_ptr<DSPMixer> dspMixer;
+
+    juce::Array<float> frequencies;
+    SharedQTable qValuesActive;
+    juce::Array<float> qValuesA, qValuesB, qValuesC;
+
+    std::atomic<double> storedSampleRate { 44100.0 };
+    std::atomic<int> storedBlockSize { 512 };
+
+    std::unique_ptr<MasterGain> masterGain;
+    std::unique_ptr<WhiteNoise> floorNoise;
+
+    const float firstSectionQ = 0.70710677f;
+    const float qLow = 1.9318516f;
+    const float qHigh = 5.7368565f;
+
+private:
+    //==============================================================================
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void loadStartupPreset();
+
+    void processWet (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+    void prepareFilterChains (const juce::dsp::ProcessSpec& spec);
+    void designFilters (double sampleRate) noexcept;
+    void applyRequestedDesign() noexcept;
+
+    // Copies a Q table into the active one, completing a short table from table B.
+    void selectQTable (const QTableValues& table) noexcept;
+    void drawRandomQTable() noexcept;
+
+    void flushPendingTreeWrites();
+    void prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack);
+
+    PathChain& getPathChain (int path) noexcept;
+    std::atomic<float>& getLevelMirror (int path) noexcept;
+
+    //==============================================================================
+    // Redesign requests: counted on any thread, served by the audio thread.
+    std::atomic<uint32_t> designRequests { 0 };
+    uint32_t designRequestsServed = 0;
+
+    std::atomic<bool> isPrepared { false };
+    int preparedChannels = 0, preparedBlockSize = 0, sectionSize = 0;
+
+    // A copy of the input for the block in which the engage switch moves.
+    juce::AudioBuffer<float> fadeBuffer;
+
+    // Per-block readings and level sums of the wet road (audio thread only).
+    float blockFloorNoise = 0.0f, blockOutputGain = 0.5f;
+    struct LevelSums
+    {
+        double sumOfSquares = 0.0;
+        float peak = 0.0f;
+        int numSamples = 0;
+    };
+    std::array<LevelSums, 2> levelSums;
+
+    // A random Q draw waiting to be written into the parameter tree on the
+    // message thread (or by the next state call), never inside a restore.
+    struct PendingQDraw
+    {
+        QTableValues values;
+        uint64_t treeGeneration = 0;
+    };
+    LatestValue<PendingQDraw> pendingDraw;
+    uint64_t pendingDrawServed = 0;
+    std::atomic<uint64_t> treeGeneration { 0 };
+
+    // Serialises this plug-in's own whole-tree work (saves, restores and the
+    // queued Q writes). Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+
+    class MessageThreadWork;
+    std::unique_ptr<MessageThreadWork> messageThreadWork;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrendalAudioProcessor)
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace StateBlock
+{
+    constexpr int magicNumber = 0x21324356;
+
+    // Reads the XML document of a state block: at least nine bytes, the magic
+    // number, a positive length L, then at most L bytes of text up to the first
+    // zero byte. Anything else gives nothing. Never reads past `sizeInBytes`.
+    std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, int magic = magicNumber);
+
+    // Writes `xml` as a state block: magic, length, single-line text, zero byte.
+    void writeXml (const juce::XmlElement& xml, juce::MemoryBlock& destData, int magic = magicNumber);
+
+    // Tag comparison that ignores case, code point by code point.
+    bool equalsIgnoringCase (const juce::String& a, const juce::String& b);
+}

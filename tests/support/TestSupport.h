@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace juce
+{
+    // JUCE's own single step of the message loop (modal loops are off, so
+    // runDispatchLoopUntil is not available).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace testsupport
+{
+    // A temporary folder that stands in for the shared documents folder while
+    // it lives, so that no test touches the machine's real preset folder.
+    class ScopedSharedDocuments
+    {
+    public:
+        ScopedSharedDocuments()
+            : folder (juce::File::createTempFile ("kerrow-qam-docs"))
+        {
+            folder.createDirectory();
+            previous = std::getenv ("KERROW_QAM_SHARED_DOCUMENTS") != nullptr
+                           ? juce::String (std::getenv ("KERROW_QAM_SHARED_DOCUMENTS")) : juce::String();
+            ::setenv ("KERROW_QAM_SHARED_DOCUMENTS", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedSharedDocuments()
+        {
+            if (previous.isNotEmpty())
+                ::setenv ("KERROW_QAM_SHARED_DOCUMENTS", previous.toRawUTF8(), 1);
+            else
+                ::unsetenv ("KERROW_QAM_SHARED_DOCUMENTS");
+
+            folder.setReadOnly (false, true);
+            folder.deleteRecursively();
+        }
+
+        juce::File getPresetFolder() const    { return folder.getChildFile ("Vantrel/Kerrow Qam/Presets"); }
+        const juce::File folder;
+
+    private:
+        juce::String previous;
+    };
+
+    // Runs the message loop for a while, so that timers and async work happen.
+    inline void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+}
