@@ -23,7 +23,16 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, in
     const auto* end = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
     const auto textLength = end != nullptr ? (int) (end - text) : available;
 
-    if (textLength == 0)
+    // JUCE's parser takes a text that stops inside the root's start or end tag
+    // for a whole document. Every well-formed document ends with a '>' (of its
+    // root's end tag, or of a comment after it) and at most white space, so a
+    // text that doesn't was cut short.
+    auto contentLength = textLength;
+
+    while (contentLength > 0 && juce::CharacterFunctions::isWhitespace (text[contentLength - 1]))
+        --contentLength;
+
+    if (contentLength == 0 || text[contentLength - 1] != '>')
         return {};
 
     // The UTF-8 decoder can look a few bytes ahead when the text ends inside a

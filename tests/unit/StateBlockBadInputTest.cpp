@@ -1,0 +1,217 @@
+// Hostile and damaged state blocks. These tests also run under AddressSanitizer,
+// so every block lives in a heap buffer of exactly its own size: a read past
+// its end is caught.
+
+#include "PluginProcessor.h"
+#include "StateTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace testsupport;
+using P = GrendalAudioProcessor;
+
+namespace
+{
+    struct StateBlockBadInput : ::testing::Test
+    {
+        void SetUp() override
+        {
+            moveAwayFromDefaults (processor);
+            before = observe (processor);
+        }
+
+        // Hands the processor a copy of the bytes in an allocation of exactly their size.
+        void restoreExactly (const void* data, size_t size)
+        {
+            std::unique_ptr<uint8_t[]> copy (new uint8_t[juce::jmax ((size_t) 1, size)]);
+
+            if (size > 0)
+                std::memcpy (copy.get(), data, size);
+
+            processor.setStateInformation (copy.get(), (int) size);
+        }
+
+        void expectUnchanged (const juce::String& what)
+        {
+            const auto now = observe (processor);
+            EXPECT_TRUE (now == before) << what << "\nbefore:" << before << "\nnow:" << now;
+        }
+
+        ScopedSharedDocuments documents;
+        GrendalAudioProcessor processor;
+        ObservableState before;
+    };
+
+    // A valid block from another processor, with values unlike this one's.
+    juce::MemoryBlock otherValidBlock()
+    {
+        ScopedSharedDocuments documents;
+        GrendalAudioProcessor other;
+        setParameter (other, P::paramWetDry, 0.75f);
+        setParameter (other, P::paramLowPass, 0.125f);
+        setParameter (other, P::paramPresetMenuIndexStorer, 3.0f);
+
+        juce::ValueTree name ("PRESETNAME");
+        name.setProperty ("id", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5")), nullptr);
+        other.treeState.state.appendChild (name, nullptr);
+
+        juce::MemoryBlock block;
+        other.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock header (uint32_t length)
+    {
+        return makeBlock ({}, [length] { BlockSpec s; s.lengthField = length; s.terminate = false; return s; }());
+    }
+}
+
+TEST_F (StateBlockBadInput, NullPointerAndEmptyOrNegativeSizesChangeNothing)
+{
+    const auto valid = makeBlock (document ("KerrowQam", paramChild ("wetdry", "0.75")));
+
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (nullptr, 100);
+    processor.setStateInformation (nullptr, -1);
+    processor.setStateInformation (valid.getData(), 0);
+    processor.setStateInformation (valid.getData(), -1);
+    processor.setStateInformation (valid.getData(), INT_MIN);
+    processor.setStateInformation (valid.getData(), 8);
+
+    expectUnchanged ("null, empty and negative sizes");
+}
+
+TEST_F (StateBlockBadInput, RandomBytesChangeNothing)
+{
+    juce::Random random (0x4b51);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const auto size = (size_t) random.nextInt (700);
+        std::vector<uint8_t> bytes (size);
+
+        for (auto& b : bytes)
+            b = (uint8_t) random.nextInt (256);
+
+        // Most rounds get past the magic number and the length check, so that
+        // the text reader is what meets the random bytes.
+        if (size >= 8 && round % 4 != 0)
+        {
+            const uint32_t magic = 0x21324356;
+            const auto length = round % 3 == 0 ? (uint32_t) random.nextInt() : (uint32_t) random.nextInt ((int) size + 64);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                bytes[(size_t) i] = (uint8_t) (magic >> (8 * i));
+                bytes[(size_t) i + 4] = (uint8_t) (length >> (8 * i));
+            }
+
+            // Some texts look like the start of a document.
+            if (round % 5 == 1)
+            {
+                const auto prefix = declaration() + " <KerrowQam><PARAM id=\"wetdry\" value=\"";
+                std::memcpy (bytes.data() + 8, prefix.toRawUTF8(), juce::jmin (size - 8, (size_t) prefix.getNumBytesAsUTF8()));
+            }
+        }
+
+        restoreExactly (bytes.data(), size);
+    }
+
+    expectUnchanged ("random bytes");
+}
+
+TEST_F (StateBlockBadInput, TruncatedValidBlocksChangeNothing)
+{
+    const auto valid = otherValidBlock();
+    const auto textEnd = valid.getSize() - 1;    // where the zero byte sits
+
+    for (size_t size = 0; size < textEnd; ++size)
+    {
+        restoreExactly (valid.getData(), size);
+
+        if (size % 64 == 0 || size + 16 > textEnd)
+            expectUnchanged ("cut to " + juce::String ((int) size) + " bytes");
+    }
+
+    expectUnchanged ("every cut");
+
+    // The whole text without its zero byte is still a complete block.
+    restoreExactly (valid.getData(), textEnd);
+    EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.75f);
+}
+
+TEST_F (StateBlockBadInput, TextEndingInsideAUtf8SequenceIsReadSafely)
+{
+    const auto start = juce::String (declaration() + " <KerrowQam><PARAM id=\"wetdry\" value=\"0.75\"/><PRESETNAME id=\"Caf").toStdString();
+
+    const std::vector<std::string> endings {
+        "\xc3",                    // first byte of two
+        "\xe2", "\xe2\x82",        // of three
+        "\xf0", "\xf0\x9f", "\xf0\x9f\x8e",    // of four
+        "\xf8", "\xfc\x80",        // lead bytes of sequences UTF-8 no longer has
+        "\x80", "\xbf\xbf",        // continuation bytes alone
+        "\xc3\"/></KerrowQam\xe2", // the document almost closed
+    };
+
+    for (const auto& ending : endings)
+    {
+        const auto text = start + ending;
+
+        for (const bool lengthCoversMore : { false, true })
+        {
+            // No zero byte: the text runs to the very end of the allocation.
+            auto block = header ((uint32_t) text.size() + (lengthCoversMore ? 64u : 0u));
+            block.append (text.data(), text.size());
+            restoreExactly (block.getData(), block.getSize());
+        }
+
+        // Only the length field stops the text; more bytes follow in memory.
+        auto block = header ((uint32_t) text.size());
+        block.append (text.data(), text.size());
+        block.append ("\xa9\xa9\xa9\xa9", 4);
+        restoreExactly (block.getData(), block.getSize());
+    }
+
+    expectUnchanged ("texts ending inside a sequence");
+}
+
+TEST_F (StateBlockBadInput, DamagedBlocksNeverLeaveANonFiniteOrOutOfRangeValue)
+{
+    // Damage can make a document that still parses; whatever it then sets
+    // must be a proper value of its parameter.
+    const auto valid = otherValidBlock();
+    juce::Random random (0x5eed);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::MemoryBlock damaged (valid);
+        auto* bytes = static_cast<uint8_t*> (damaged.getData());
+        const auto changes = 1 + random.nextInt (4);
+
+        for (int i = 0; i < changes; ++i)
+        {
+            const auto at = 8 + (size_t) random.nextInt ((int) damaged.getSize() - 8);
+            const char replacements[] = "0123456789.-+eEinfaINFA\"<>/ &;#x\xc3\xf0";
+            bytes[at] = (uint8_t) replacements[random.nextInt ((int) sizeof (replacements) - 1)];
+        }
+
+        restoreExactly (damaged.getData(), damaged.getSize());
+
+        for (const auto& row : parameterRows())
+        {
+            const auto mirror = (processor.*row.mirror).load();
+            const auto value = hostValue (processor, row.id);
+
+            ASSERT_TRUE (std::isfinite (mirror)) << row.id << " round " << round;
+            ASSERT_TRUE (std::isfinite (value)) << row.id << " round " << round;
+            ASSERT_GE (value, row.min) << row.id;
+            ASSERT_LE (value, row.max) << row.id;
+        }
+    }
+}
