@@ -75,3 +75,21 @@ TEST_F (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoLayouts)
     for (const auto& c : cases)
         EXPECT_EQ (processor.checkBusesLayoutSupported (c.layout), c.accepted) << c.name;
 }
+
+TEST_F (ProcessorCore, OffersNoEditorYet)
+{
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.createEditor(), nullptr);
+}
+
+TEST_F (ProcessorCore, StartsWithBothCompareSlotsHoldingTheDefaultState)
+{
+    juce::MemoryBlock current;
+    processor.getStateInformation (current);
+
+    EXPECT_EQ (processor.activeStateSlot, 1);
+    EXPECT_EQ (processor.stateSlotA, current);
+    EXPECT_EQ (processor.stateSlotB, current);
+    EXPECT_EQ (processor.changeCounter.load(), 0);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
