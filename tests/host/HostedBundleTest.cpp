@@ -329,3 +329,47 @@ TEST_F (HostedBundle, AudioPassesThroughUnchangedAtTheDefaults)
         instance->releaseResources();
     }
 }
+
+TEST_F (HostedBundle, TheHostsBypassPassesTheInputThroughWhileTheEffectIsEngaged)
+{
+    instance->prepareToPlay (48000.0, 256);
+
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    juce::AudioBuffer<float> input (2, 256);
+
+    auto processAndCompare = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        juce::AudioBuffer<float> buffer (input);
+        instance->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * 256) != 0)
+                return false;
+
+        return true;
+    };
+
+    // Engaged and all wet, the effect changes the sound.
+    findParameter (*instance, "bypass")->setValueNotifyingHost (1.0f);
+    findParameter (*instance, "wetdry")->setValueNotifyingHost (1.0f);
+
+    bool changed = false;
+
+    for (int block = 0; block < 4; ++block)
+        changed = ! processAndCompare() || changed;
+
+    EXPECT_TRUE (changed);
+
+    instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+    processAndCompare();    // the block that carries the change
+
+    for (int block = 0; block < 4; ++block)
+        EXPECT_TRUE (processAndCompare()) << "block " << block;
+
+    instance->releaseResources();
+}

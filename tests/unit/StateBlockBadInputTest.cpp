@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -213,5 +214,32 @@ TEST_F (StateBlockBadInput, DamagedBlocksNeverLeaveANonFiniteOrOutOfRangeValue)
             ASSERT_GE (value, row.min) << row.id;
             ASSERT_LE (value, row.max) << row.id;
         }
+    }
+}
+
+TEST_F (StateBlockBadInput, NonFiniteHostValuesNeverReachAMirror)
+{
+    for (const auto& row : parameterRows())
+    {
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+        {
+            static_cast<juce::AudioProcessorParameter&> (floatParameter (processor, row.id)).setValueNotifyingHost (bad);
+            ASSERT_TRUE (std::isfinite ((processor.*row.mirror).load())) << row.id << " " << bad;
+        }
+    }
+
+    // Whatever the tree kept of it, its block restores into a processor without harm.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ScopedSharedDocuments otherDocuments;
+    GrendalAudioProcessor other;
+    restore (other, block);
+
+    for (const auto& row : parameterRows())
+    {
+        EXPECT_TRUE (std::isfinite ((other.*row.mirror).load())) << row.id;
+        EXPECT_TRUE (std::isfinite (hostValue (other, row.id))) << row.id;
     }
 }

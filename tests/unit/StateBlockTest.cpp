@@ -359,12 +359,16 @@ TEST_F (StateBlock, ExtraChildrenTravelThroughInTheirOrderWithTheirAttributes)
         + "<EXTRA2 id=\"morphpresetindex\" value=\"Dark Room\"/>"
         + "<QVALUES0 id=\"q0\" value=\"2.5629155635833740\"/>"
         + "<QVALUES1 value=\"5.0\" id=\"q1\"/>"
-        + "<Unknown a=\"1\" b=\"two\"/>";
+        + "<Unknown a=\"1\" b=\"two\"/>"
+        + "<PARAM id=\"WetDry\" value=\"1.0\"/>"      // ids match exactly, case included
+        + "<PARAM id=\"nothing\" value=\"3.0\"/>"
+        + "<PARAM value=\"0.5\"/>";
 
     const auto text = document ("KerrowQam", children);
     restore (processor, makeBlock (text));
 
     EXPECT_EQ (saveText (processor), text);
+    EXPECT_EQ (hostValue (processor, P::paramWetDry), 0.0f);
 
     auto name = processor.treeState.state.getChildWithName ("PRESETNAME");
     EXPECT_EQ (name.getProperty ("id").toString(), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 & <Bar> \"x\"")));
