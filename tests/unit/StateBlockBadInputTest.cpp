@@ -221,15 +221,16 @@ TEST_F (StateBlockBadInput, NonFiniteHostValuesNeverReachAMirror)
 {
     for (const auto& row : parameterRows())
     {
-        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                -std::numeric_limits<float>::infinity() })
+        for (const auto bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() })
         {
             static_cast<juce::AudioProcessorParameter&> (floatParameter (processor, row.id)).setValueNotifyingHost (bad);
             ASSERT_TRUE (std::isfinite ((processor.*row.mirror).load())) << row.id << " " << bad;
         }
     }
 
-    // Whatever the tree kept of it, its block restores into a processor without harm.
+    // Whatever the tree kept of it (JUCE's parameter keeps a NaN it is handed,
+    // so the block says "nan"), its block restores into a processor without harm.
     juce::MemoryBlock block;
     processor.getStateInformation (block);
 
