@@ -1,0 +1,74 @@
+#include "GreenKnobLookAndFeel.h"
+
+#include "KnobFilmstrip.h"
+#include "SkinCommon.h"
+
+GreenKnobLookAndFeel::GreenKnobLookAndFeel()
+    : valueLabel ({}, {})
+{
+    setSize (120, 120);
+
+    for (int k = 0; k < knobfilmstrip::numFrames; ++k)
+        knobFrames[(size_t) k] = knobfilmstrip::fetch (k);
+
+    addAndMakeVisible (valueLabel);
+    valueLabel.setJustificationType (juce::Justification::centred);
+}
+
+GreenKnobLookAndFeel::~GreenKnobLookAndFeel() = default;
+
+void GreenKnobLookAndFeel::paint (juce::Graphics& g)
+{
+    if (showValueLabel)
+    {
+        g.setColour (juce::Colours::green);
+        g.setOpacity (0.9f);
+        const juce::Rectangle<int> box (0, 0, valueLabel.getWidth(), valueLabel.getHeight());
+        g.drawRect (box, 1);
+        g.fillRect (box);
+        return;
+    }
+
+    if (labelEditDisabled == 0)
+    {
+        valueLabel.setEditable (false, false, false);
+        labelEditDisabled = 1;
+    }
+}
+
+void GreenKnobLookAndFeel::resized()
+{
+    setBounds (getBounds());
+    valueLabel.setBounds (0, 0, getWidth(), getHeight());
+}
+
+void GreenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float sliderPos,
+                                             float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    slider.setDoubleClickReturnValue (doubleClickEnabled, (double) doubleClickValue, juce::ModifierKeys::altModifier);
+
+    if (showValueLabel && ! valueLabel.isBeingEdited())
+        valueLabel.setText (juce::String (skincommon::valueNumber (slider.getValue())), juce::dontSendNotification);
+
+    skincommon::hideTextBox (slider);
+
+    const auto f = skincommon::knobStep (sliderPos, rotaryStartAngle, rotaryEndAngle, 60.0f, 0.0f);
+    const auto frame = juce::jlimit (0, 60, (int) f);
+
+    const auto s = juce::jmin ((float) width, (float) height);
+    auto& picture = knobFrames[(size_t) frame];
+    picture.duplicateIfShared();
+
+    // A knob with no area has nothing to show (and no picture can be that small).
+    if ((int) s > 0 && picture.isValid())
+        g.drawImageTransformed (picture.rescaled ((int) s, (int) s, juce::Graphics::highResamplingQuality),
+                                juce::AffineTransform::rotation (0.0f, s * 0.5f, s * 0.5f), false);
+
+    const auto rw = ringSize.x, rh = ringSize.y;
+    g.setColour (juce::Colours::green);
+    g.setOpacity (0.5f);
+    g.drawEllipse (juce::Rectangle<float> (0.0f, 2.0f, rw, rh).reduced (0.04f * rw, 0.04f * rh),
+                   0.05f * juce::jmin (rw, rh));
+
+    skincommon::setVelocityMode (slider);
+}
