@@ -54,8 +54,22 @@ namespace
         const auto status = juce::File ("/proc/self/status").loadFileAsString();
 
         for (const auto& line : juce::StringArray::fromLines (status))
-            if (line.startsWith ("Umask:"))
-                return (mode_t) (line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue32() & 0777);
+        {
+            if (! line.startsWith ("Umask:"))
+                continue;
+
+            const auto octal = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+            if (octal.isEmpty() || ! octal.containsOnly ("01234567"))
+                break;
+
+            mode_t mask = 0;
+
+            for (auto c : octal)
+                mask = (mode_t) ((mask << 3) | (mode_t) (c - '0'));
+
+            return mask & 0777;
+        }
 
         return 022;
     }
