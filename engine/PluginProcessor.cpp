@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 //==============================================================================
 const juce::String GrendalAudioProcessor::paramLowPass { "lpass" };
@@ -884,17 +885,25 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 //==============================================================================
 void GrendalAudioProcessor::loadStartupPreset()
 {
-    presetFiles = presetManager.fillTheFileArray (presetFiles);
-    presetFiles = presetManager.pushTheDefaultToTop (presetFiles);
-    presetFiles = presetManager.sortThePresetsAlphabetically (presetFiles);
-    presetFiles = presetManager.parseAndChangeTheIndexNumOFPresets (presetFiles);
-    presetFiles = presetManager.setPresetNames (presetFiles);
-
     const auto index = (int) currentPresetIndex.load();
     juce::MemoryBlock block;
 
-    if (juce::isPositiveAndBelow (index, presetFiles.size()))
-        presetFiles.getReference (index).loadFileAsData (block);
+    {
+        // Other instances and processes stamp the same folder: list, stamp and
+        // read the start-up preset as one step.
+        const PresetManager::ScopedFolderLock folderLock (presetManager.presetFolder);
+
+        presetFiles = presetManager.fillTheFileArray (presetFiles);
+        presetFiles = presetManager.pushTheDefaultToTop (presetFiles);
+        presetFiles = presetManager.sortThePresetsAlphabetically (presetFiles);
+        presetFiles = presetManager.parseAndChangeTheIndexNumOFPresets (presetFiles);
+        presetFiles = presetManager.setPresetNames (presetFiles);
+
+        // A state block travels with an int size; a larger file cannot be one.
+        if (juce::isPositiveAndBelow (index, presetFiles.size())
+            && presetFiles.getReference (index).getSize() <= (juce::int64) std::numeric_limits<int>::max())
+            presetFiles.getReference (index).loadFileAsData (block);
+    }
 
     setStateInformation (block.getData(), (int) block.getSize());
 

@@ -6,6 +6,10 @@
 
 // Lists the preset files of the shared preset folder, orders them, stamps each
 // with its position and its name, and reads a preset's Q values.
+//
+// The folder is shared by every instance, process and user of the machine, so
+// a preset file is only ever replaced whole (see writePresetFile), and every
+// stamping listing and every preset write runs under ScopedFolderLock.
 class PresetManager
 {
 public:
@@ -24,9 +28,60 @@ public:
     // folder, the system's common documents folder otherwise.
     static juce::File getSharedDocumentsFolder();
 
+    //==============================================================================
+    // Holds the preset folder for one stamping listing or one preset write.
+    // Inside this process it takes getProcessLock(), shared by every instance;
+    // towards other processes it takes an advisory lock on a lock file in the
+    // folder, and goes on without that one when the lock file cannot be opened
+    // or created (a missing or read-only folder), or when another process keeps
+    // it for too long. Re-entrant on one thread, so a caller may hold it around
+    // a whole listing whose stamps take it again.
+    class ScopedFolderLock
+    {
+    public:
+        explicit ScopedFolderLock (const juce::File& folder);
+        ~ScopedFolderLock();
+
+        // True when the lock file of the folder is held (by this or an outer lock).
+        bool holdsLockFile() const noexcept;
+
+    private:
+        const juce::ScopedLock processLock;
+        juce::File folder;
+        int lockFileHandle = -1;
+        bool isOutermostForFolder = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedFolderLock)
+    };
+
+    // The one in-process lock behind ScopedFolderLock.
+    static juce::CriticalSection& getProcessLock();
+
+    // The lock file's name inside the preset folder (hidden, and not ending in
+    // the preset extension, so that no listing takes it for a preset).
+    static constexpr const char* lockFileName = ".KerrowQam-presets.lock";
+
+    // Replaces `file` whole with `data`: the bytes go to a temporary file in the
+    // same folder (its name ends in ".tmp"), every write is checked and flushed,
+    // and only then is it renamed over the old file, which keeps its permissions.
+    // On any failure the old file stays as it was and false comes back. Callers
+    // hold ScopedFolderLock.
+    static bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data);
+
+    // False for a file (or a folder) that this process may not write, and for
+    // one that carries no write permission at all. A privileged process could
+    // write the latter anyway; it is left alone as the read-only file it was
+    // marked to be.
+    static bool isWritable (const juce::File& fileOrFolder);
+
+    //==============================================================================
     juce::File presetFolder;
     juce::Array<float> qValues;
     int magicNumber = 0x21324356;
     juce::String fileExtension { ".Qampreset" };
     juce::String rootTag { "KerrowQam" };
+
+private:
+    template <typename Stamp>
+    void rewritePresetFiles (const juce::Array<juce::File>& files, Stamp&& stamp);
 };

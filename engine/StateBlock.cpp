@@ -79,4 +79,28 @@ bool equalsIgnoringCase (const juce::String& a, const juce::String& b)
     }
 }
 
+int compareIgnoringCase (const juce::String& a, const juce::String& b)
+{
+    auto p = a.getCharPointer();
+    auto q = b.getCharPointer();
+
+    for (;;)
+    {
+        const auto c1 = p.getAndAdvance();
+        const auto c2 = q.getAndAdvance();
+
+        if (c1 != c2)
+        {
+            const auto u1 = juce::CharacterFunctions::toUpperCase (c1);
+            const auto u2 = juce::CharacterFunctions::toUpperCase (c2);
+
+            if (u1 != u2)
+                return u1 < u2 ? -1 : 1;
+        }
+
+        if (c1 == 0)
+            return 0;
+    }
+}
+
 }

@@ -18,4 +18,12 @@ namespace StateBlock
 
     // Tag comparison that ignores case, code point by code point.
     bool equalsIgnoringCase (const juce::String& a, const juce::String& b);
+
+    // Ordering that ignores case: upper-cased code points compared one by one,
+    // a text that ends first comes first. Negative when `a` comes before `b`,
+    // zero when they are equal ignoring case, positive otherwise. No natural
+    // ordering of numbers ("Preset 10" before "Preset 2"), and characters
+    // between the upper- and lower-case letters follow the letters ("ab"
+    // before "a_b").
+    int compareIgnoringCase (const juce::String& a, const juce::String& b);
 }
