@@ -15,7 +15,7 @@
 //
 // The payload is held as relaxed atomic words, so the seqlock-style copy is
 // free of data races in the C++ memory model, not just in practice.
-template <typename T, int numSlots = 4>
+template <typename T, size_t numSlots = 4>
 class LatestValue
 {
     static_assert (std::is_trivially_copyable_v<T>, "payload must be trivially copyable");
@@ -84,7 +84,7 @@ public:
             if (slot.sequence.load (std::memory_order_relaxed) != before)
                 continue;
 
-            std::memcpy (&out, words.data(), sizeof (T));
+            std::memcpy (static_cast<void*> (&out), words.data(), sizeof (T));
             loadedVersion = ticket;
             return true;
         }
