@@ -319,3 +319,53 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
     EXPECT_GT (changes.load(), 100);
     EXPECT_EQ (nonFinite.load(), 0);
 }
+
+//==============================================================================
+// A Q table replaced on one thread reaches readers on others whole: every
+// table written holds one value in all its entries and a length to match, so
+// a torn read would show as a mix.
+TEST (RealTime, QTablesReachOtherThreadsWhole)
+{
+    SharedQTable shared (juce::Array<float> { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f });
+    std::atomic<bool> running { true };
+    std::atomic<long> torn { 0 }, reads { 0 };
+
+    auto writer = [&] (int seed)
+    {
+        for (int round = 0; running.load(); ++round)
+        {
+            QTableValues table;
+            table.size = 1 + (round + seed) % QTableValues::capacity;
+            table.values.fill ((float) table.size);
+            shared.store (table);
+        }
+    };
+
+    auto reader = [&]
+    {
+        while (running.load())
+        {
+            const auto table = shared.load();
+            bool whole = table.size >= 1 && table.size <= QTableValues::capacity;
+
+            for (int i = 0; whole && i < table.size; ++i)
+                whole = table.values[(size_t) i] == (float) table.size;
+
+            torn += whole ? 0 : 1;
+            ++reads;
+        }
+    };
+
+    std::thread writers[] { std::thread (writer, 0), std::thread (writer, 5) };
+    std::thread readers[] { std::thread (reader), std::thread (reader) };
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    running = false;
+
+    for (auto& t : writers) t.join();
+    for (auto& t : readers) t.join();
+
+    EXPECT_GT (reads.load(), 1000);
+    EXPECT_EQ (torn.load(), 0);
+}
