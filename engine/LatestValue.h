@@ -10,8 +10,9 @@
 // readers on other threads (the audio thread among them) without a lock and
 // without allocating. Readers always see one whole value that some writer
 // stored; the newest wins. Writers never wait; a reader retries only while a
-// write to the very slot it reads is in flight, and gives up (keeping its
-// previous copy) after a bounded number of tries.
+// write to the very slot it reads is in flight, then settles for the newest
+// value another slot holds whole, and gives up (keeping its previous copy)
+// only after a bounded number of tries.
 //
 // The payload is held as relaxed atomic words, so the seqlock-style copy is
 // free of data races in the C++ memory model, not just in practice.
@@ -31,10 +32,26 @@ public:
 
     void store (const T& value) noexcept
     {
-        const auto ticket = nextTicket.fetch_add (1, std::memory_order_relaxed) + 1;
-        auto& slot = slots[ticket % numSlots];
+        // A writer claims its slot from rest. Two writers whose tickets share a
+        // slot would otherwise write it at the same time (one of them delayed
+        // by the scheduler), leaving a mix that the sequence cannot reveal;
+        // one that finds its slot busy, or already holding a newer store,
+        // takes the next ticket instead of waiting.
+        uint64_t ticket = 0;
+        Slot* claimed = nullptr;
 
-        slot.sequence.store (ticket * 2 - 1, std::memory_order_relaxed);
+        while (claimed == nullptr)
+        {
+            ticket = nextTicket.fetch_add (1, std::memory_order_relaxed) + 1;
+            auto& candidate = slots[ticket % numSlots];
+            auto sequence = candidate.sequence.load (std::memory_order_relaxed);
+
+            if (sequence % 2 == 0 && sequence < ticket * 2
+                && candidate.sequence.compare_exchange_strong (sequence, ticket * 2 - 1, std::memory_order_relaxed))
+                claimed = &candidate;
+        }
+
+        auto& slot = *claimed;
         std::atomic_thread_fence (std::memory_order_release);
 
         Words words {};
@@ -65,28 +82,28 @@ public:
     bool load (T& out, uint64_t& loadedVersion) const noexcept
     {
         for (int attempt = 0; attempt < 16; ++attempt)
+            if (tryLoad (newest.load (std::memory_order_acquire), out, loadedVersion))
+                return true;
+
+        // Writers kept reusing the newest slot while it was read: take the
+        // newest value that another slot holds whole. It is at most a few
+        // stores old. Every failed try means some writer finished or began a
+        // store meanwhile, so only writers storing back to back can make
+        // these tries run out (a few microseconds at most).
+        for (int attempt = 0; attempt < 256; ++attempt)
         {
-            const auto ticket = newest.load (std::memory_order_acquire);
-            const auto& slot = slots[ticket % numSlots];
+            uint64_t ticket = 0;
 
-            const auto before = slot.sequence.load (std::memory_order_acquire);
+            for (const auto& slot : slots)
+            {
+                const auto sequence = slot.sequence.load (std::memory_order_acquire);
 
-            if (before != ticket * 2)
-                continue;
+                if (sequence % 2 == 0 && sequence / 2 > ticket)
+                    ticket = sequence / 2;
+            }
 
-            Words words {};
-
-            for (size_t i = 0; i < words.size(); ++i)
-                words[i] = slot.words[i].load (std::memory_order_relaxed);
-
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            if (slot.sequence.load (std::memory_order_relaxed) != before)
-                continue;
-
-            std::memcpy (static_cast<void*> (&out), words.data(), sizeof (T));
-            loadedVersion = ticket;
-            return true;
+            if (ticket != 0 && tryLoad (ticket, out, loadedVersion))
+                return true;
         }
 
         return false;
@@ -103,6 +120,29 @@ public:
     uint64_t version() const noexcept    { return newest.load (std::memory_order_acquire); }
 
 private:
+    // Copies the value of store `ticket` if its slot still holds it whole.
+    bool tryLoad (uint64_t ticket, T& out, uint64_t& loadedVersion) const noexcept
+    {
+        const auto& slot = slots[ticket % numSlots];
+
+        if (slot.sequence.load (std::memory_order_acquire) != ticket * 2)
+            return false;
+
+        Words words {};
+
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = slot.words[i].load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (slot.sequence.load (std::memory_order_relaxed) != ticket * 2)
+            return false;
+
+        std::memcpy (static_cast<void*> (&out), words.data(), sizeof (T));
+        loadedVersion = ticket;
+        return true;
+    }
+
     static constexpr size_t numWords = (sizeof (T) + sizeof (uint32_t) - 1) / sizeof (uint32_t);
     using Words = std::array<uint32_t, numWords>;
 

@@ -1,0 +1,290 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace enginetest;
+
+namespace
+{
+    struct Mirror { const char* id; std::atomic<float> Processor::* mirror; };
+
+    const Mirror mirrors[] {
+        { "lpass", &Processor::valueLowPass },       { "hpass", &Processor::valueHighPass },
+        { "125hz", &Processor::value125Hz },         { "175hz", &Processor::value175Hz },
+        { "250hz", &Processor::value250Hz },         { "350hz", &Processor::value350Hz },
+        { "500hz", &Processor::value500Hz },         { "750hz", &Processor::value750Hz },
+        { "1000hz", &Processor::value1000Hz },       { "1400hz", &Processor::value1400Hz },
+        { "2000hz", &Processor::value2000Hz },       { "2800hz", &Processor::value2800Hz },
+        { "4000hz", &Processor::value4000Hz },       { "5600hz", &Processor::value5600Hz },
+        { "togbtn", &Processor::valueToggleButton }, { "wetdry", &Processor::valueWetDry },
+        { "bypass", &Processor::valueBypassButton }, { "pIndex", &Processor::currentPresetIndex },
+        { "abtn", &Processor::valueAButton },        { "bbtn", &Processor::valueBButton },
+        { "cbtn", &Processor::valueCButton },        { "randbtn", &Processor::valueRandButton },
+        { "outvol", &Processor::valueOutputGain },   { "ldelay", &Processor::valueLeftDelay },
+        { "rdelay", &Processor::valueRightDelay },   { "noise", &Processor::valueFloorNoise },
+        { "morphS", &Processor::valueMorphingSlider },
+    };
+
+    std::vector<float> readMirrors (Processor& processor)
+    {
+        std::vector<float> values;
+        for (const auto& m : mirrors)
+            values.push_back ((processor.*(m.mirror)).load());
+        return values;
+    }
+
+    // The random Q table the draw must give for a clock reading: Park and
+    // Miller's minimal standard generator, multiplier 48271.
+    juce::Array<float> expectedDraw (uint32_t seconds, int count = 14)
+    {
+        const float qLow = 1.9318516f, qHigh = 5.7368565f;
+        uint64_t x = seconds % 2147483647u;
+        if (x == 0)
+            x = 1;
+
+        juce::Array<float> table;
+
+        for (int k = 0; k < count; ++k)
+        {
+            x = (x * 48271u) % 2147483647u;
+            const float u = (float) (x - 1) * 4.656612873077393e-10f;
+            const float range = qHigh - qLow;
+            const float scaled = u * range;
+            table.add (scaled + qLow);
+        }
+
+        return table;
+    }
+
+    uint32_t now()    { return (uint32_t) std::time (nullptr); }
+
+    // The XML text of a state block (behind its 8-byte header).
+    juce::String stateText (const juce::MemoryBlock& block)
+    {
+        if (block.getSize() <= 9)
+            return {};
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    int countQValueChildren (const juce::ValueTree& root)
+    {
+        int count = 0;
+        for (int i = 0; i < root.getNumChildren(); ++i)
+            if (root.getChild (i).getType().toString().startsWith ("QVALUES"))
+                ++count;
+        return count;
+    }
+
+    juce::Array<float> treeQValues (const juce::ValueTree& root)
+    {
+        juce::Array<float> values;
+        for (int k = 0; k < 14; ++k)
+        {
+            auto child = root.getChildWithName ("QVALUES" + juce::String (k));
+            if (! child.isValid())
+                break;
+            values.add ((float) (double) child.getProperty ("value"));
+        }
+        return values;
+    }
+}
+
+//==============================================================================
+TEST (ParameterChanges, CountEveryChangeUpTo250AndSomeOnceMore)
+{
+    struct Case { int before; const char* id; float value; int after; };
+
+    const Case cases[] {
+        { 249, "lpass", 0.5f, 250 },  { 250, "lpass", 0.4f, 250 },  { 250, "abtn", 0.0f, 251 },
+        { 251, "wetdry", 0.3f, 250 }, { 251, "noise", 1.0f, 251 },  { 0, "LPASS", 0.2f, 1 },
+        { 7, "nothing", 1.0f, 8 },    { 0, "125hz", 0.3f, 1 },      { 0, "hpass", 0.3f, 1 },
+        { 0, "5600hz", 0.3f, 1 },     { 0, "wetdry", 0.3f, 1 },     { 0, "togbtn", 1.0f, 2 },
+        { 0, "bypass", 1.0f, 2 },     { 0, "pIndex", 3.0f, 2 },     { 0, "bbtn", 1.0f, 2 },
+        { 0, "cbtn", 1.0f, 2 },       { 0, "randbtn", 1.0f, 2 },    { 0, "outvol", 1.0f, 2 },
+        { 0, "ldelay", 0.01f, 2 },    { 0, "rdelay", 0.01f, 2 },    { 0, "morphS", 0.5f, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHolder processor;
+        processor->changeCounter = c.before;
+        processor->parameterChanged (c.id, c.value);
+        EXPECT_EQ (processor->changeCounter.load(), c.after) << c.before << " + " << c.id;
+    }
+}
+
+TEST (ParameterChanges, EachIdentifierWritesItsOwnMirrorOnly)
+{
+    int index = 0;
+
+    for (const auto& m : mirrors)
+    {
+        ProcessorHolder processor;
+        auto before = readMirrors (*processor);
+        const float value = juce::String (m.id) == "pIndex" ? 7.0f : 0.875f;
+
+        processor->parameterChanged (m.id, value);
+
+        before[(size_t) index++] = value;
+        EXPECT_EQ (readMirrors (*processor), before) << m.id;
+    }
+
+    // Identifiers compare exactly: these match nothing.
+    for (auto* id : { "LPASS", "Lpass", "700hz", "", "bypass " })
+    {
+        ProcessorHolder processor;
+        const auto before = readMirrors (*processor);
+        processor->parameterChanged (id, 0.25f);
+        EXPECT_EQ (readMirrors (*processor), before) << "'" << id << "'";
+    }
+}
+
+TEST (ParameterChanges, DriveTheMixerTheOutputGainAndTheDelays)
+{
+    ProcessorHolder processor;
+
+    processor->parameterChanged ("wetdry", 1.5f);
+    EXPECT_EQ (processor->valueWetDry.load(), 1.5f);     // the mirror is not limited
+
+    processor->parameterChanged ("outvol", 1.0f);
+    EXPECT_EQ (processor->valueOutputGain.load(), 1.0f);
+    EXPECT_EQ (processor->masterGain->getTarget(), 1.0f);
+
+    // Until the first preparation the delay line runs at 44.1 kHz.
+    processor->parameterChanged ("ldelay", 0.001f);
+    EXPECT_EQ (processor->leftRightDelay->getDelaySamples (0), 44u);
+
+    processor->prepareToPlay (48000.0, 64);
+    EXPECT_EQ (processor->leftRightDelay->getDelaySamples (0), 48u);
+    processor->parameterChanged ("rdelay", 0.099f);
+    EXPECT_EQ (processor->leftRightDelay->getDelaySamples (1), 4752u);
+    EXPECT_EQ (processor->leftRightDelay->getDelaySamples (0), 48u);
+
+    // A level of 0 silences its path from the next block: with every level at
+    // 0 the wet signal is silence.
+    setParameter (*processor, "bypass", 1.0f);
+    for (const auto& id : levelParameterIds())
+        setParameter (*processor, id, 0.0f);
+
+    auto buffer = makeNoise (2, 64, 40);
+    process (*processor, buffer);
+    EXPECT_EQ (channelEnergy (processor->wetBuffer, 0), 0.0f);
+    EXPECT_EQ (channelEnergy (processor->wetBuffer, 1), 0.0f);
+}
+
+//==============================================================================
+TEST (RandomQDraw, NothingIsDrawnBeforeTheEditorIsReady)
+{
+    ProcessorHolder processor;
+    processor->prepareToPlay (44100.0, 64);
+    const auto before = processor->qValuesRand.toArray();
+
+    setParameter (*processor, "randbtn", 1.0f);
+    setParameter (*processor, "randbtn", 0.0f);
+    testsupport::pumpMessages (250);
+
+    EXPECT_EQ (processor->qValuesRand.toArray(), before);
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
+}
+
+TEST (RandomQDraw, DrawsFromTheClockSeededGeneratorIntoTheTableAndLaterIntoTheTree)
+{
+    ProcessorHolder processor;
+    processor->prepareToPlay (44100.0, 64);
+    processor->editorReady = 1;
+
+    const auto activeBefore = processor->getActiveQTable();
+    const auto childrenBefore = processor->treeState.state.getNumChildren();
+
+    // A draw on a change to off: the random table changes, the sound does not.
+    auto t0 = now();
+    setParameter (*processor, "randbtn", 0.0f);
+    setParameter (*processor, "randbtn", 1.0f);
+    setParameter (*processor, "randbtn", 0.0f);
+    auto t1 = now();
+
+    const auto drawn = processor->qValuesRand.toArray();
+    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
+
+    for (auto q : drawn)
+    {
+        EXPECT_GE (q, 1.9318516f);
+        EXPECT_LE (q, 5.7368565f);
+    }
+
+    // The tree is written on the message thread.
+    testsupport::pumpMessages (300);
+
+    auto root = processor->treeState.state;
+    ASSERT_EQ (root.getNumChildren(), childrenBefore + 14);
+
+    for (int k = 0; k < 14; ++k)
+    {
+        auto child = root.getChild (childrenBefore + k);
+        EXPECT_EQ (child.getType().toString(), "QVALUES" + juce::String (k));
+        EXPECT_EQ (child.getProperty ("id").toString(), "q" + juce::String (k));
+        EXPECT_EQ ((double) child.getProperty ("value"), (double) drawn[k]);
+    }
+
+    // Redrawn on the switch to on: now the table is heard.
+    t0 = now();
+    setParameter (*processor, "randbtn", 1.0f);
+    t1 = now();
+
+    const auto second = processor->qValuesRand.toArray();
+    EXPECT_TRUE (second == expectedDraw (t0) || second == expectedDraw (t1));
+    EXPECT_EQ (processor->getActiveQTable(), second);
+    EXPECT_NE (activeBefore, second);
+
+    // A save right after the draw already carries it, and a later draw only
+    // changes the values of the children it made.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    EXPECT_EQ (treeQValues (processor->treeState.state), second);
+    EXPECT_EQ (processor->treeState.state.getNumChildren(), childrenBefore + 14);
+    EXPECT_TRUE (stateText (state).contains ("QVALUES13"));
+}
+
+TEST (RandomQDraw, AQueuedTreeWriteIsDroppedWhenARestoreReplacedTheTree)
+{
+    ProcessorHolder processor;
+    setParameter (*processor, "randbtn", 1.0f);     // not drawn: the editor is not ready
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    ASSERT_TRUE (stateText (saved).contains ("randbtn"));
+    ASSERT_FALSE (stateText (saved).contains ("QVALUES"));
+
+    processor->editorReady = 1;
+    setParameter (*processor, "randbtn", 0.0f);
+    setParameter (*processor, "randbtn", 1.0f);
+
+    // "randbtn" is 1 in the saved state too, so the restore draws nothing new.
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    testsupport::pumpMessages (300);
+
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
+}
+
+TEST (RandomQDraw, ARestoreThatChangesRandDrawsIntoTheRestoredTree)
+{
+    ProcessorHolder processor;
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);     // "randbtn" 0
+
+    processor->editorReady = 1;
+    setParameter (*processor, "randbtn", 1.0f);
+
+    const auto t0 = now();
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto t1 = now();
+    testsupport::pumpMessages (300);
+
+    const auto drawn = processor->qValuesRand.toArray();
+    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 14);
+    EXPECT_EQ (treeQValues (processor->treeState.state), drawn);
+}
