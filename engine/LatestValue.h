@@ -16,7 +16,7 @@
 //
 // The payload is held as relaxed atomic words, so the seqlock-style copy is
 // free of data races in the C++ memory model, not just in practice.
-template <typename T, size_t numSlots = 4>
+template <typename T, size_t numSlots = 16>
 class LatestValue
 {
     static_assert (std::is_trivially_copyable_v<T>, "payload must be trivially copyable");
@@ -146,15 +146,19 @@ private:
     static constexpr size_t numWords = (sizeof (T) + sizeof (uint32_t) - 1) / sizeof (uint32_t);
     using Words = std::array<uint32_t, numWords>;
 
-    struct Slot
+    // Each slot on cache lines of its own, so that a reader copying one slot
+    // does not fight over the line with a writer filling the next; with
+    // sixteen of them a slot is reused only after sixteen further stores,
+    // far more than can happen while a reader copies it.
+    struct alignas (64) Slot
     {
         std::atomic<uint64_t> sequence { 0 };
         std::array<std::atomic<uint32_t>, numWords> words {};
     };
 
     std::array<Slot, numSlots> slots;
-    std::atomic<uint64_t> nextTicket { 0 };
-    std::atomic<uint64_t> newest { 0 };
+    alignas (64) std::atomic<uint64_t> nextTicket { 0 };
+    alignas (64) std::atomic<uint64_t> newest { 0 };
 
     static_assert (std::atomic<uint64_t>::is_always_lock_free);
     static_assert (std::atomic<uint32_t>::is_always_lock_free);

@@ -326,8 +326,11 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
 // a torn read would show as a mix.
 TEST (RealTime, QTablesReachOtherThreadsWhole)
 {
-    SharedQTable shared (juce::Array<float> { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f });
+    // The starting table keeps the rule too (14 entries of 14), since readers
+    // may see it before either writer has stored anything.
+    juce::Array<float> initial;
+    initial.insertMultiple (0, (float) QTableValues::capacity, QTableValues::capacity);
+    SharedQTable shared (initial);
     std::atomic<bool> running { true };
     std::atomic<long> torn { 0 }, reads { 0 };
 
