@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test, then runs them all: unit, host and editor
-# tests under a virtual display, and the bad-input tests again under
-# AddressSanitizer.
+# Builds the plug-in and every test, then runs them all: the unit tests under
+# AddressSanitizer, then the unit, host and editor tests under a virtual
+# display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +10,15 @@ tools/install-packages.sh
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 jobs="$(nproc)"
 
+# Nothing may read or write outside what it was given, bad input least of all:
+# the unit tests run under AddressSanitizer first.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_ASAN=ON
+cmake --build build-asan --target kerrow_qam_unit_tests --parallel "$jobs"
+export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
+ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'Hosted|host_tests'
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
 
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 xvfb-run -a ctest --test-dir build --output-on-failure --parallel "$jobs"
-
-# Bad input must never read or write outside what it was given.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_ASAN=ON
-cmake --build build-asan --target kerrow_qam_unit_tests --parallel "$jobs"
-ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -R 'BadInput'
