@@ -19,27 +19,12 @@ GreenKnobLookAndFeel::~GreenKnobLookAndFeel() = default;
 
 void GreenKnobLookAndFeel::paint (juce::Graphics& g)
 {
-    if (showValueLabel)
-    {
-        g.setColour (juce::Colours::green);
-        g.setOpacity (0.9f);
-        const juce::Rectangle<int> box (0, 0, valueLabel.getWidth(), valueLabel.getHeight());
-        g.drawRect (box, 1);
-        g.fillRect (box);
-        return;
-    }
-
-    if (labelEditDisabled == 0)
-    {
-        valueLabel.setEditable (false, false, false);
-        labelEditDisabled = 1;
-    }
+    skincommon::paintValueLabel (g, valueLabel, showValueLabel, labelEditDisabled);
 }
 
 void GreenKnobLookAndFeel::resized()
 {
-    setBounds (getBounds());
-    valueLabel.setBounds (0, 0, getWidth(), getHeight());
+    skincommon::layoutValueLabel (*this, valueLabel);
 }
 
 void GreenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float sliderPos,
@@ -47,8 +32,7 @@ void GreenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int wi
 {
     slider.setDoubleClickReturnValue (doubleClickEnabled, (double) doubleClickValue, juce::ModifierKeys::altModifier);
 
-    if (showValueLabel && ! valueLabel.isBeingEdited())
-        valueLabel.setText (juce::String (skincommon::valueNumber (slider.getValue())), juce::dontSendNotification);
+    skincommon::showValueNumber (valueLabel, slider, showValueLabel);
 
     skincommon::hideTextBox (slider);
 
@@ -57,12 +41,7 @@ void GreenKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int wi
 
     const auto s = juce::jmin ((float) width, (float) height);
     auto& picture = knobFrames[(size_t) frame];
-    picture.duplicateIfShared();
-
-    // A knob with no area has nothing to show (and no picture can be that small).
-    if ((int) s > 0 && picture.isValid())
-        g.drawImageTransformed (picture.rescaled ((int) s, (int) s, juce::Graphics::highResamplingQuality),
-                                juce::AffineTransform::rotation (0.0f, s * 0.5f, s * 0.5f), false);
+    skincommon::drawKnobFrame (g, picture, s);
 
     const auto rw = ringSize.x, rh = ringSize.y;
     g.setColour (juce::Colours::green);

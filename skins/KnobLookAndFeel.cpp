@@ -30,11 +30,7 @@ void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int width, 
 
     const auto s = juce::jmin ((float) width, (float) height);
     auto& picture = knobFrames[(size_t) frame];
-    picture.duplicateIfShared();
-
-    if ((int) s > 0 && picture.isValid())
-        g.drawImageTransformed (picture.rescaled ((int) s, (int) s, juce::Graphics::highResamplingQuality),
-                                juce::AffineTransform::rotation (0.0f, s * 0.5f, s * 0.5f), false);
+    skincommon::drawKnobFrame (g, picture, s);
 
     skincommon::setVelocityMode (slider);
 

@@ -58,4 +58,80 @@ namespace skincommon
     {
         g.drawImage (picture, { 0.0f, 0.0f, width, height }, juce::RectanglePlacement::stretchToFit, false);
     }
+
+    // A private copy of a compiled-in picture, rescaled to side x side. No
+    // picture fits a knob without area.
+    inline juce::Image fetchScaled (const char* data, int size, int side)
+    {
+        auto picture = juce::ImageCache::getFromMemory (data, size);
+        picture.duplicateIfShared();
+
+        if (side <= 0 || ! picture.isValid())
+            return {};
+
+        return picture.rescaled (side, side, juce::Graphics::highResamplingQuality);
+    }
+
+    // One filmstrip frame scaled to a knob of side s (a knob with no area has
+    // nothing to show, and no picture can be that small).
+    inline void drawKnobFrame (juce::Graphics& g, juce::Image& picture, float s)
+    {
+        picture.duplicateIfShared();
+
+        if ((int) s > 0 && picture.isValid())
+            g.drawImageTransformed (picture.rescaled ((int) s, (int) s, juce::Graphics::highResamplingQuality),
+                                    juce::AffineTransform::rotation (0.0f, s * 0.5f, s * 0.5f), false);
+    }
+
+    // A ring picture turned to the knob angle, one pixel in from the slider's
+    // corner and drawn opaque whatever the context had.
+    inline void drawRing (juce::Graphics& g, const juce::Image& ring, float angle, float s)
+    {
+        g.setOrigin (1, 1);
+        g.setOpacity (1.0f);
+        const auto p = s * 0.5f;
+        g.drawImageTransformed (ring, juce::AffineTransform::rotation (angle + 2.75f, p, p), false);
+    }
+
+    // What the ring skins write into the slider they draw.
+    inline void setRingSliderStyle (juce::Slider& slider)
+    {
+        hideTextBox (slider);
+        slider.setDoubleClickReturnValue (false, 0.0, juce::ModifierKeys::altModifier);
+        setVelocityMode (slider);
+    }
+
+    // The value read-out some knob skins carry: a green box while it shows;
+    // otherwise the label is made read-only the first time the skin paints.
+    inline void paintValueLabel (juce::Graphics& g, juce::Label& label, bool showValueLabel, int& labelEditDisabled)
+    {
+        if (showValueLabel)
+        {
+            g.setColour (juce::Colours::green);
+            g.setOpacity (0.9f);
+            const juce::Rectangle<int> box (0, 0, label.getWidth(), label.getHeight());
+            g.drawRect (box, 1);
+            g.fillRect (box);
+            return;
+        }
+
+        if (labelEditDisabled == 0)
+        {
+            label.setEditable (false, false, false);
+            labelEditDisabled = 1;
+        }
+    }
+
+    inline void layoutValueLabel (juce::Component& skin, juce::Label& label)
+    {
+        skin.setBounds (skin.getBounds());
+        label.setBounds (0, 0, skin.getWidth(), skin.getHeight());
+    }
+
+    // The label shows the slider's number unless someone is typing into it.
+    inline void showValueNumber (juce::Label& label, const juce::Slider& slider, bool showValueLabel)
+    {
+        if (showValueLabel && ! label.isBeingEdited())
+            label.setText (juce::String (valueNumber (slider.getValue())), juce::dontSendNotification);
+    }
 }
