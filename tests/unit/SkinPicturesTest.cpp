@@ -169,3 +169,52 @@ TEST (SkinPictures, TransparencyWherePartsAskForIt)
         EXPECT_LT (ab.getPixelAt (0, 0).getAlpha(), 128);
     }
 }
+
+// Nothing, not even a soft shadow, may show outside the shapes the pictures
+// are cut to: a host draws them over the panel.
+TEST (SkinPictures, NothingShowsOutsideTheKnobDiscOrTheLeverNut)
+{
+    auto countVisibleOutside = [] (const juce::Image& image, const std::function<bool (float, float)>& inside)
+    {
+        int visible = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! inside ((float) x + 0.5f, (float) y + 0.5f) && image.getPixelAt (x, y).getAlpha() > 0)
+                    ++visible;
+
+        return visible;
+    };
+
+    // The grey disc is about 296 pixels across in every frame.
+    for (int frame : { 0, 30, 60 })
+    {
+        const auto knob = knobfilmstrip::fetch (frame);
+        EXPECT_EQ (countVisibleOutside (knob, [] (float x, float y)
+                                        { return juce::Point<float> (x, y).getDistanceFrom ({ 150.0f, 150.0f }) <= 149.5f; }), 0)
+            << "frame " << frame;
+    }
+
+    // The hexagonal nut of the white lever, with a pixel of anti-aliasing.
+    juce::Path hex;
+    hex.startNewSubPath (0.0f, 430.0f);
+    hex.lineTo (235.75f, 0.0f);
+    hex.lineTo (707.25f, 0.0f);
+    hex.lineTo (943.0f, 430.0f);
+    hex.lineTo (707.25f, 860.0f);
+    hex.lineTo (235.75f, 860.0f);
+    hex.closeSubPath();
+
+    juce::Image nut (juce::Image::SingleChannel, 943, 860, true);
+    {
+        juce::Graphics g (nut);
+        g.setColour (juce::Colours::white);
+        g.fillPath (hex);
+        g.strokePath (hex, juce::PathStrokeType (3.0f));
+    }
+
+    for (const auto& lever : { picture (BinaryData::lever_white_on_png, BinaryData::lever_white_on_pngSize),
+                               picture (BinaryData::lever_white_off_png, BinaryData::lever_white_off_pngSize) })
+        EXPECT_EQ (countVisibleOutside (lever, [&nut] (float x, float y)
+                                        { return nut.getPixelAt ((int) x, (int) y).getAlpha() > 0; }), 0);
+}

@@ -11,7 +11,7 @@ namespace art
         constexpr float collarRadius = 148.0f;
         constexpr float bodyMin = 118.0f, bodyMax = 138.0f;
         constexpr float capRadius = 90.0f;
-        constexpr float dotRadius = 104.0f, dotSize = 10.0f;
+        constexpr float dotRadius = 108.0f, dotSize = 10.0f;
         constexpr int lobes = 9;
     }
 
@@ -31,9 +31,14 @@ namespace art
                                            Colours::black.withAlpha (0.6f), centre.x + 100, centre.y + 100, false));
         g.strokePath (collar, PathStrokeType (1.6f));
 
-        // Body with its shadow on the collar.
+        // Body with its shadow on the collar; the shadow falls on the collar
+        // only, so everything outside the disc stays transparent.
         const auto body = lobedOutline (centre, bodyMin, bodyMax, lobes, 0.0f);
-        castShadow (g, body, 7.0f, 9, 0.75f);
+        {
+            Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (collar);
+            castShadow (g, body, 7.0f, 9, 0.75f);
+        }
 
         g.setGradientFill (ColourGradient (Colour (0xff3a3b3d), centre.x - 90, centre.y - 110,
                                            Colour (0xff070708), centre.x + 80, centre.y + 100, false));
@@ -327,7 +332,13 @@ namespace art
         // Chrome lever.
         const auto tip = on ? Point<float> { 105.0f, 430.0f } : Point<float> { 838.0f, 430.0f };
         const auto lever = taperedLever (centre, tip, 120.0f, 150.0f);
-        castShadow (g, lever, 26.0f, 34, 0.5f);
+        {
+            // The lever's shadow falls on the nut only: outside the hexagon
+            // the picture stays transparent.
+            Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (hex);
+            castShadow (g, lever, 26.0f, 34, 0.5f);
+        }
         // The outline goes under the fill, so only the outer edge of the
         // overlapping parts shows.
         g.setColour (Colour (0xff2c2f33));
