@@ -86,7 +86,10 @@ public:
         if (length == 0)
             return;
 
-        const auto delay = delaySamples[channel].load();
+        // Derived here from the time and the rate rather than read from
+        // delaySamples, so a time set while a preparation changes the rate can
+        // never leave a length computed for the old rate.
+        const auto delay = samplesForTime (channel);
         auto* data = line.samples.data();
 
         for (size_t i = 0; i < numSamples; ++i)
@@ -131,16 +134,17 @@ private:
         }
     }
 
+    // Nearest integer with halves to even, as the default rounding mode gives.
+    uint64_t samplesForTime (size_t channel) const noexcept
+    {
+        const auto samples = (int32_t) std::nearbyint ((double) delaySeconds[channel].load() * sampleRate.load());
+        return (uint64_t) (int64_t) samples;
+    }
+
     void updateDelaySamples() noexcept
     {
-        const auto rate = sampleRate.load();
-
         for (size_t channel = 0; channel < numChannels; ++channel)
-        {
-            // Nearest integer with halves to even, as the default rounding mode gives.
-            const auto samples = (int32_t) std::nearbyint ((double) delaySeconds[channel].load() * rate);
-            delaySamples[channel].store ((uint64_t) (int64_t) samples);
-        }
+            delaySamples[channel].store (samplesForTime (channel));
     }
 
     std::array<CircularLine, numChannels> lines;

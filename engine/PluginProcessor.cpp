@@ -118,6 +118,10 @@ public:
 private:
     void timerCallback() override
     {
+        // A host may save or restore on another thread meanwhile; the undo
+        // manager is no more thread-safe than the tree.
+        const juce::ScopedLock lock (owner.stateLock);
+
         owner.flushPendingTreeWrites();
 
         if (++ticks % 10 == 0)
@@ -351,10 +355,14 @@ void GrendalAudioProcessor::designFilters (double sampleRate) noexcept
     outputChain.reset();
 }
 
-void GrendalAudioProcessor::updateCoefficients (double, int) noexcept
+void GrendalAudioProcessor::updateCoefficients (double sampleRate, int) noexcept
 {
     // The design itself runs on the audio thread at the start of its next
     // block (or in the next preparation), so it never meets a block half way.
+    // The chains keep the block size of their last preparation.
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
+        requestedDesignRate.store (sampleRate);
+
     designRequests.fetch_add (1);
 }
 
@@ -365,7 +373,7 @@ void GrendalAudioProcessor::applyRequestedDesign() noexcept
     if (requests != designRequestsServed)
     {
         designRequestsServed = requests;
-        designFilters (storedSampleRate.load());
+        designFilters (requestedDesignRate.load());
     }
 }
 
@@ -383,8 +391,9 @@ void GrendalAudioProcessor::selectQTable (const QTableValues& table) noexcept
 //==============================================================================
 void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // Hosts don't send these; if one does, keep the preparation that stands.
-    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)) || samplesPerBlock < 1)
+    // Hosts don't send these; if one does, keep the preparation that stands
+    // rather than size two-second delay lines and the work buffers for it.
+    if (! (sampleRate > 0.0 && sampleRate <= maximumSampleRate) || samplesPerBlock < 1 || samplesPerBlock > maximumBlockSize)
         return;
 
     previousBypass.store (valueBypassButton.load());
@@ -399,6 +408,7 @@ void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     const auto numInputs = getTotalNumInputChannels();
 
     prepareFilterChains ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() });
+    requestedDesignRate.store (sampleRate);
     designRequestsServed = designRequests.load();
     designFilters (sampleRate);
 
@@ -465,6 +475,10 @@ void GrendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         blockFloorNoise = valueFloorNoise.load();
         blockOutputGain = valueOutputGain.load();
+
+        // Whether the block carries signal is one answer for the whole block,
+        // however many sections the wet road takes.
+        blockSignalPresent = numChannels > 0 && buffer.getMagnitude (0, 0, numSamples) > 1e-6f ? 1.0f : 0.0f;
         levelSums = {};
         masterGain->beginBlock (numSamples);
         Crossfader::Ramp ramp (numSamples);
@@ -525,8 +539,7 @@ void GrendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void GrendalAudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    const auto signalPresent = buffer.getNumChannels() > 0 && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 1e-6f
-                                   ? 1.0f : 0.0f;
+    const auto signalPresent = blockSignalPresent;
 
     for (int path = 0; path < numPaths; ++path)
     {
@@ -752,7 +765,7 @@ void GrendalAudioProcessor::drawRandomQTable() noexcept
     pendingDraw.store (draw);
 }
 
-void GrendalAudioProcessor::flushPendingTreeWrites()
+void GrendalAudioProcessor::flushPendingTreeWrites (int insertIndex)
 {
     const juce::ScopedLock lock (stateLock);
 
@@ -778,7 +791,10 @@ void GrendalAudioProcessor::flushPendingTreeWrites()
         if (! child.isValid())
         {
             child = juce::ValueTree (type);
-            root.appendChild (child, nullptr);
+            root.addChild (child, insertIndex, nullptr);
+
+            if (insertIndex >= 0)
+                ++insertIndex;
         }
 
         child.setProperty ("id", "q" + juce::String (k), undo);
@@ -797,7 +813,7 @@ void GrendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         StateBlock::writeXml (*xml, destData);
 }
 
-void GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack)
+juce::ValueTree GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack)
 {
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
@@ -846,13 +862,20 @@ void GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& tree, juce::
     std::sort (missing.begin(), missing.end(), [] (const juce::String& a, const juce::String& b)
                { return a.getCharPointer().compare (b.getCharPointer()) < 0; });
 
+    juce::ValueTree firstAppended;
+
     for (const auto& id : missing)
     {
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, id, nullptr);
         child.setProperty (valueProperty, (double) treeState.getRawParameterValue (id)->load(), nullptr);
         tree.appendChild (child, nullptr);
+
+        if (! firstAppended.isValid())
+            firstAppended = child;
     }
+
+    return firstAppended;
 }
 
 void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -870,7 +893,7 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const juce::ScopedLock lock (stateLock);
 
     juce::Array<std::pair<int, juce::ValueTree>> heldBack;
-    prepareTreeForRestore (tree, heldBack);
+    const auto firstAppended = prepareTreeForRestore (tree, heldBack);
 
     // Q draws made from here on belong to the new tree; older ones are dropped.
     treeGeneration.fetch_add (1);
@@ -879,7 +902,10 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     for (auto& [index, child] : heldBack)
         treeState.state.addChild (child, index, nullptr);
 
-    flushPendingTreeWrites();
+    // A draw that the restore caused adds its children where the parameter
+    // tree's own walk would have: after the block's children, before the
+    // PARAM children appended for parameters the block does not name.
+    flushPendingTreeWrites (firstAppended.isValid() ? treeState.state.indexOf (firstAppended) : -1);
 }
 
 //==============================================================================

@@ -25,6 +25,10 @@ public:
     using OutputChain = juce::dsp::ProcessorChain<BiquadSection, BiquadSection, juce::dsp::Gain<float>>;
 
     static constexpr int numPaths = 14;
+
+    // Far beyond what any host uses; a preparation outside them is refused.
+    static constexpr double maximumSampleRate = 3072000.0;
+    static constexpr int maximumBlockSize = 1 << 20;
     static constexpr int numFrequencies = 15;
 
     // Parameter identifiers: stored states and preset files carry these.
@@ -160,8 +164,13 @@ private:
     void selectQTable (const QTableValues& table) noexcept;
     void drawRandomQTable() noexcept;
 
-    void flushPendingTreeWrites();
-    void prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack);
+    // Writes a queued Q draw into the tree; new children go at insertIndex (or last).
+    void flushPendingTreeWrites (int insertIndex = -1);
+
+    // Readies a restored tree for the parameter tree: holds back the children
+    // that may not bind a parameter and appends the missing PARAM children
+    // (returning the first of them).
+    juce::ValueTree prepareTreeForRestore (juce::ValueTree& tree, juce::Array<std::pair<int, juce::ValueTree>>& heldBack);
 
     PathChain& getPathChain (int path) noexcept;
     std::atomic<float>& getLevelMirror (int path) noexcept;
@@ -169,6 +178,7 @@ private:
     //==============================================================================
     // Redesign requests: counted on any thread, served by the audio thread.
     std::atomic<uint32_t> designRequests { 0 };
+    std::atomic<double> requestedDesignRate { 44100.0 };
     uint32_t designRequestsServed = 0;
 
     std::atomic<bool> isPrepared { false };
@@ -178,7 +188,7 @@ private:
     juce::AudioBuffer<float> fadeBuffer;
 
     // Per-block readings and level sums of the wet road (audio thread only).
-    float blockFloorNoise = 0.0f, blockOutputGain = 0.5f;
+    float blockFloorNoise = 0.0f, blockOutputGain = 0.5f, blockSignalPresent = 0.0f;
     struct LevelSums
     {
         double sumOfSquares = 0.0;

@@ -253,6 +253,9 @@ TEST (BlockProcessing, APreparationWithImpossibleFiguresChangesNothing)
     const Case cases[] {
         { 0.0, 512 }, { -44100.0, 512 }, { std::numeric_limits<double>::quiet_NaN(), 512 },
         { std::numeric_limits<double>::infinity(), 512 }, { 44100.0, 0 }, { 44100.0, -64 },
+        // Figures no host uses, for which two-second delay lines or the work
+        // buffers would not fit in memory.
+        { 1.0e10, 512 }, { 44100.0, std::numeric_limits<int>::max() },
     };
 
     for (const auto& c : cases)

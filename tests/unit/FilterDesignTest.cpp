@@ -388,3 +388,25 @@ TEST (QTableSelection, AQThatIsNotFiniteOrBelowATenthIsDesignedWithTableB)
     process (*processor, buffer);
     EXPECT_TRUE (allFinite (buffer));
 }
+
+// A redesign asked for with explicit figures is made for that rate, at the
+// start of the next block.
+TEST (FilterDesign, UpdateCoefficientsDesignsForTheRateItIsGiven)
+{
+    ProcessorHolder at44;
+    ProcessorHolder at48;
+    at44->prepareToPlay (44100.0, 256);
+    at48->prepareToPlay (48000.0, 256);
+
+    at44->updateCoefficients (48000.0, 256);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    process (*at44, block);
+
+    for (int path = 0; path < 14; ++path)
+    {
+        EXPECT_EQ (coefficientsOf (pathChain (*at44, path).get<1>()), coefficientsOf (pathChain (*at48, path).get<1>())) << path;
+        EXPECT_EQ (coefficientsOf (pathChain (*at44, path).get<2>()), coefficientsOf (pathChain (*at48, path).get<2>())) << path;
+    }
+}

@@ -279,6 +279,31 @@ TEST (FloorNoise, IsGatedByTheSignalOnChannelZero)
     }
 }
 
+// A prepared block longer than the wet road's sections still has one answer to
+// "is there signal?": signal late in the block lets noise in from its start.
+TEST (FloorNoise, TheGateIsDecidedOnceForAWholeLongBlock)
+{
+    auto withNoise = engaged (2, 1.0f, 48000.0, 8192);
+    auto withoutNoise = engaged (2, 1.0f, 48000.0, 8192);
+    setParameter (**withNoise, "noise", 1.0f);
+
+    auto input = makeSine (2, 8192, 440.0, 48000.0, 0.5f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::clear (input.getWritePointer (channel), 4096);
+
+    auto noisy = input, clean = input;
+    process (**withNoise, noisy);
+    process (**withoutNoise, clean);
+
+    float largestEarly = 0.0f;
+
+    for (int i = 0; i < 4096; ++i)
+        largestEarly = std::max (largestEarly, std::abs (noisy.getSample (0, i) - clean.getSample (0, i)));
+
+    EXPECT_GT (largestEarly, 1.0e-6f);
+}
+
 TEST (FloorNoise, ScalesWithTheOutputGainBeforeItIsApplied)
 {
     // "outvol" 2: noise gain 0.04 then output gain 4, so at most 0.0025 x 0.04 x 4.

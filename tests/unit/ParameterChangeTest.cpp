@@ -288,3 +288,43 @@ TEST (RandomQDraw, ARestoreThatChangesRandDrawsIntoTheRestoredTree)
     EXPECT_EQ (countQValueChildren (processor->treeState.state), 14);
     EXPECT_EQ (treeQValues (processor->treeState.state), drawn);
 }
+
+// The draw a restore causes lands where the parameter tree's own walk puts it:
+// after the block's children, before the PARAM children appended for the
+// parameters the block does not name.
+TEST (RandomQDraw, ARestoresDrawComesBeforeTheParamChildrenItAppends)
+{
+    ProcessorHolder processor;
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);     // "randbtn" 0
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* child = xml->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->getStringAttribute ("id") == "noise")
+        {
+            xml->removeChildElement (child, true);
+            break;
+        }
+    }
+
+    juce::MemoryBlock withoutNoise;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withoutNoise);
+
+    processor->editorReady = 1;
+    setParameter (*processor, "randbtn", 1.0f);
+    testsupport::pumpMessages (200);
+    processor->setStateInformation (withoutNoise.getData(), (int) withoutNoise.getSize());
+
+    const auto& state = processor->treeState.state;
+    ASSERT_EQ (state.getNumChildren(), 27 + 14);
+
+    for (int k = 0; k < 14; ++k)
+        EXPECT_EQ (state.getChild (26 + k).getType().toString(), "QVALUES" + juce::String (k));
+
+    EXPECT_EQ (state.getChild (40).getType().toString(), "PARAM");
+    EXPECT_EQ (state.getChild (40).getProperty ("id").toString(), "noise");
+}

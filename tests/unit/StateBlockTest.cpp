@@ -248,6 +248,9 @@ TEST_F (StateBlock, AcceptsWhatTheReaderToleratesAndClearsTheUndoHistory)
         { "length field counts bytes after the zero byte", makeBlock (good, countsTrailing), "KerrowQam" },
         { "root tag in lower case", makeBlock (documentWithWetDry ("kerrowqam")), "kerrowqam" },
         { "root tag in upper case", makeBlock (documentWithWetDry ("KERROWQAM")), "KERROWQAM" },
+        // What follows a closed root element is ignored, as the XML reader does.
+        { "stray text after the root", makeBlock (good + "abc", unterminated), "KerrowQam" },
+        { "an unfinished comment after the root", makeBlock (good + " <!-- x"), "KerrowQam" },
     };
 
     for (const auto& c : cases)
