@@ -99,6 +99,12 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, in
     juce::HeapBlock<char> copy ((size_t) textLength + 8, true);
     std::memcpy (copy.get(), text, (size_t) textLength);
 
+    // JUCE's XML reader steps over a multi-byte sequence by its lead byte and
+    // would walk past the end of a text cut inside one: text that is not valid
+    // UTF-8 is no XML document anyway.
+    if (! juce::CharPointer_UTF8::isValidString (copy.get(), textLength))
+        return {};
+
     const auto document = juce::String::fromUTF8 (copy.get(), textLength);
     auto xml = juce::parseXML (document);
 
