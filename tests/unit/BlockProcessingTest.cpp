@@ -146,6 +146,27 @@ TEST (BlockProcessing, AnEmptyBlockStoresTheEngageValueSoNoFadeIsCarriedOver)
     EXPECT_TRUE (bitEqual (a, b));
 }
 
+// A host that only flushes parameters may hand an empty block whose channel
+// pointers are null; no case may touch them.
+TEST (BlockProcessing, AnEmptyBlockWithoutChannelMemoryIsNeverRead)
+{
+    for (float engageBefore : { 0.0f, 1.0f })
+    {
+        for (float engageNow : { 0.0f, 1.0f })
+        {
+            auto holder = prepared ({ 2, 44100.0, 256, engageBefore });
+            setParameter (**holder, "bypass", engageNow);
+            setParameter (**holder, "noise", 1.0f);
+
+            float* const channels[2] { nullptr, nullptr };
+            juce::AudioBuffer<float> empty (channels, 2, 0);
+            process (**holder, empty);
+
+            EXPECT_EQ ((*holder)->previousBypass.load(), engageNow);
+        }
+    }
+}
+
 TEST (BlockProcessing, AnEngageValueOfOneHalfOrNotANumberProcessesNothing)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
