@@ -112,23 +112,39 @@ namespace
 class GrendalAudioProcessor::MessageThreadWork : private juce::Timer
 {
 public:
-    explicit MessageThreadWork (GrendalAudioProcessor& p) : owner (p)    { startTimer (100); }
-    ~MessageThreadWork() override                                        { stopTimer(); }
+    explicit MessageThreadWork (GrendalAudioProcessor& p) : owner (&p)    { startTimer (100); }
+    ~MessageThreadWork() override                                         { stopTimer(); }
+
+    // Called by the processor's destructor, on whatever thread the host
+    // destroys it: waits for a tick in progress, and no later tick touches the
+    // processor. JUCE's stopTimer alone would not wait.
+    void detach()
+    {
+        const juce::ScopedLock lock (ownerLock);
+        owner = nullptr;
+        stopTimer();
+    }
 
 private:
     void timerCallback() override
     {
+        const juce::ScopedLock lock (ownerLock);
+
+        if (owner == nullptr)
+            return;
+
         // A host may save or restore on another thread meanwhile; the undo
         // manager is no more thread-safe than the tree.
-        const juce::ScopedLock lock (owner.stateLock);
+        const juce::ScopedLock stateLock (owner->stateLock);
 
-        owner.flushPendingTreeWrites();
+        owner->flushPendingTreeWrites();
 
         if (++ticks % 10 == 0)
-            owner.undoManager.beginNewTransaction();
+            owner->undoManager.beginNewTransaction();
     }
 
-    GrendalAudioProcessor& owner;
+    juce::CriticalSection ownerLock;
+    GrendalAudioProcessor* owner;
     int ticks = 0;
 };
 
@@ -177,6 +193,17 @@ GrendalAudioProcessor::GrendalAudioProcessor()
 
 GrendalAudioProcessor::~GrendalAudioProcessor()
 {
+    messageThreadWork->detach();
+
+    // Off the message thread a tick may still be on its way out of the timer
+    // object: let the message thread delete it.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        std::shared_ptr<MessageThreadWork> work (std::move (messageThreadWork));
+        juce::MessageManager::callAsync ([work] {});
+    }
+
     messageThreadWork.reset();
 }
 

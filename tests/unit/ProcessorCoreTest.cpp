@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     struct ProcessorCore : ::testing::Test
@@ -92,4 +95,32 @@ TEST_F (ProcessorCore, StartsWithBothCompareSlotsHoldingTheDefaultState)
     EXPECT_EQ (processor.stateSlotB, current);
     EXPECT_EQ (processor.changeCounter.load(), 0);
     EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+// Hosts and plug-in scanners may create and destroy an instance on a thread of
+// their own while the message thread runs its timers.
+TEST (ProcessorLifetime, SurvivesDestructionOffTheMessageThreadWhileItsTimerTicks)
+{
+    testsupport::ScopedSharedDocuments documents;
+    std::atomic<bool> done { false };
+
+    std::thread worker ([&done]
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            GrendalAudioProcessor processor;
+            processor.editorReady = 1;
+            processor.getParameters()[21]->setValueNotifyingHost (1.0f);   // "randbtn": queues a tree write
+            juce::Thread::sleep (20 + 7 * (i % 3));
+        }
+
+        done = true;
+    });
+
+    while (! done.load())
+        testsupport::pumpMessages (5);
+
+    worker.join();
+    testsupport::pumpMessages (50);
+    SUCCEED();
 }
