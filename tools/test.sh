@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the plug-in and every test, then runs them all: the unit tests under
-# AddressSanitizer, then the unit, host and editor tests under a virtual
+# AddressSanitizer, then the unit, skin-rendering and host tests under a virtual
 # display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
