@@ -26,14 +26,12 @@ public:
 
         delaySeconds[0].store (SampleType (0.7f));
         delaySeconds[1].store (SampleType (0.5));
-        updateDelaySamples();
     }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate.store (spec.sampleRate);
         resizeLines();
-        updateDelaySamples();
 
         lowPassCoefficients = juce::dsp::IIR::Coefficients<SampleType>::makeFirstOrderLowPass (spec.sampleRate, SampleType (1500));
 
@@ -67,7 +65,6 @@ public:
             return;
 
         delaySeconds[channel].store (juce::jlimit (SampleType (0), (SampleType) maxDelaySeconds, seconds));
-        updateDelaySamples();
     }
 
     void setFeedback (SampleType newFeedback) noexcept    { feedback = newFeedback; }
@@ -86,10 +83,10 @@ public:
         if (length == 0)
             return;
 
-        // Derived here from the time and the rate rather than read from
-        // delaySamples, so a time set while a preparation changes the rate can
-        // never leave a length computed for the old rate.
-        const auto delay = samplesForTime (channel);
+        // Derived from the time and the rate at the start of every block, so a
+        // time set while a preparation changes the rate can never leave a
+        // length computed for the old rate.
+        const auto delay = getDelaySamples (channel);
         auto* data = line.samples.data();
 
         for (size_t i = 0; i < numSamples; ++i)
@@ -105,7 +102,14 @@ public:
         }
     }
 
-    uint64_t getDelaySamples (size_t channel) const noexcept    { return delaySamples[channel].load(); }
+    // The delay in whole samples: time x rate, to the nearest integer with
+    // halves to even (the default rounding mode).
+    uint64_t getDelaySamples (size_t channel) const noexcept
+    {
+        const auto samples = (int32_t) std::nearbyint ((double) delaySeconds[channel].load() * sampleRate.load());
+        return (uint64_t) (int64_t) samples;
+    }
+
     SampleType getDelaySeconds (size_t channel) const noexcept  { return delaySeconds[channel].load(); }
     size_t getLineLength() const noexcept                       { return lines[0].samples.size(); }
     SampleType getFeedback() const noexcept                     { return feedback; }
@@ -134,21 +138,7 @@ private:
         }
     }
 
-    // Nearest integer with halves to even, as the default rounding mode gives.
-    uint64_t samplesForTime (size_t channel) const noexcept
-    {
-        const auto samples = (int32_t) std::nearbyint ((double) delaySeconds[channel].load() * sampleRate.load());
-        return (uint64_t) (int64_t) samples;
-    }
-
-    void updateDelaySamples() noexcept
-    {
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            delaySamples[channel].store (samplesForTime (channel));
-    }
-
     std::array<CircularLine, numChannels> lines;
-    std::array<std::atomic<uint64_t>, numChannels> delaySamples {};
     std::array<std::atomic<SampleType>, numChannels> delaySeconds {};
     SampleType feedback = SampleType (0.5);
     SampleType wetGain = SampleType (0.8f);
