@@ -952,16 +952,15 @@ void GrendalAudioProcessor::loadStartupPreset()
         presetFiles = presetManager.parseAndChangeTheIndexNumOFPresets (presetFiles);
         presetFiles = presetManager.setPresetNames (presetFiles);
 
-        // A state block travels with an int size; a larger file cannot be one.
-        if (juce::isPositiveAndBelow (index, presetFiles.size())
-            && presetFiles.getReference (index).getSize() <= (juce::int64) std::numeric_limits<int>::max())
-            presetFiles.getReference (index).loadFileAsData (block);
+        if (juce::isPositiveAndBelow (index, presetFiles.size()))
+            PresetManager::readPresetFile (presetFiles.getReference (index), block);
     }
 
     setStateInformation (block.getData(), (int) block.getSize());
 
-    // The Q values come from the file just loaded, whatever position it names.
-    qValuesRand = presetManager.loadQValuesFromPreset (presetFiles, index);
+    // The Q values come from the bytes just restored, whatever position they
+    // name: the file may have been replaced since the lock was released.
+    qValuesRand = presetManager.loadQValuesFromBytes (block);
 
     getStateInformation (stateSlotA);
     getStateInformation (stateSlotB);

@@ -1,11 +1,14 @@
 #include "PresetManager.h"
+#include "LeadingNumber.h"
 #include "StateBlock.h"
+#include "Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,16 +17,6 @@
 
 namespace
 {
-    // A preset is a state block, and state blocks travel with an int size: a
-    // larger file cannot be one, and is not read into memory at all.
-    bool loadPresetBytes (const juce::File& file, juce::MemoryBlock& bytes)
-    {
-        if (file.getSize() > (juce::int64) INT_MAX)
-            return false;
-
-        return file.loadFileAsData (bytes) && bytes.getSize() <= (size_t) INT_MAX;
-    }
-
     bool writeAll (int fd, const void* data, size_t size)
     {
         const auto* bytes = static_cast<const char*> (data);
@@ -106,23 +99,35 @@ namespace
         const auto path = folder.getChildFile (PresetManager::lockFileName).getFullPathName();
         int fd = -1;
 
+        // Never waits in open(): anyone may have put a FIFO under this name.
+        constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
         if (PresetManager::isWritable (folder))
-            fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+            fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | flags, 0666);
 
         // Another user's lock file, or a folder we may not write: an existing
         // lock file can still be locked through a read-only handle.
         if (fd < 0)
-            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            fd = ::open (path.toRawUTF8(), O_RDONLY | flags);
+
+        struct stat info;
+
+        if (fd >= 0 && (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode)))
+        {
+            ::close (fd);
+            fd = -1;
+        }
 
         return fd;
     }
 
-    // Waits a bounded time: a host must not hang because another process
-    // stopped while holding the folder. Whole-file replacement keeps every
-    // preset intact even when two writers do meet.
+    // Waits briefly: a host must not stall its start-up because another
+    // process is stamping the folder, or stopped while holding it. Whoever
+    // holds the lock stamps the same files, so going on without writing loses
+    // nothing.
     bool lockWithTimeout (int fd)
     {
-        constexpr int timeoutMs = 5000, pollMs = 5;
+        constexpr int timeoutMs = 250, pollMs = 5;
 
         for (int waited = 0;; waited += pollMs)
         {
@@ -155,13 +160,45 @@ juce::File PresetManager::getSharedDocumentsFolder()
 //==============================================================================
 juce::Array<juce::File> PresetManager::fillTheFileArray (juce::Array<juce::File> files)
 {
-    // JUCE matches a wildcard case-sensitively here, while the extension counts
-    // in any case: take every file and look at the name ourselves.
+    // Anyone may name a file in this folder: JUCE's string handling must never
+    // see a name that is not valid UTF-8, so the folder is read here, name by
+    // name, and such a name is left out before any String is made of it. The
+    // extension counts in any case (JUCE's wildcards would match it exactly).
     juce::Array<juce::File> found;
+    auto folderPath = presetFolder.getFullPathName();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (presetFolder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().endsWithIgnoreCase (fileExtension))
-            found.add (entry.getFile());
+    if (! folderPath.endsWithChar ('/'))
+        folderPath << '/';
+
+    if (auto* folder = ::opendir (folderPath.toRawUTF8()))
+    {
+        while (const auto* entry = ::readdir (folder))
+        {
+            const auto* name = entry->d_name;
+            const auto length = std::strlen (name);
+
+            if (! Utf8::isValid (name, length))
+                continue;
+
+            const auto fileName = juce::String::fromUTF8 (name, (int) length);
+
+            if (! fileName.endsWithIgnoreCase (fileExtension))
+                continue;
+
+            // Only a regular file, after following a link, is a preset: a FIFO,
+            // a socket or a device would block or never end when read.
+            struct stat info;
+
+            if (::fstatat (::dirfd (folder), name, &info, 0) != 0 || ! S_ISREG (info.st_mode))
+                continue;
+
+            // The whole path, not getChildFile: that one reads a leading "~"
+            // as a home folder.
+            found.add (juce::File (folderPath + fileName));
+        }
+
+        ::closedir (folder);
+    }
 
     // The directory's own order differs between machines; code-point order of
     // the names makes the listing, and so entry 0 without a "Default", stable.
@@ -214,6 +251,11 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
 
     const ScopedFolderLock lock (presetFolder);
 
+    // Another process is stamping the same folder, or it cannot be locked:
+    // leave the files to the holder.
+    if (! lock.holdsLockFile())
+        return;
+
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
@@ -224,7 +266,7 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
 
         juce::MemoryBlock oldBytes;
 
-        if (! loadPresetBytes (file, oldBytes))
+        if (! readPresetFile (file, oldBytes))
             continue;
 
         auto xml = getXmlFromBinary (oldBytes.getData(), (int) oldBytes.getSize());
@@ -290,7 +332,15 @@ juce::Array<float> PresetManager::loadQValuesFromPreset (juce::Array<juce::File>
 
     juce::MemoryBlock bytes;
 
-    if (! loadPresetBytes (files.getReference (index), bytes))
+    if (! readPresetFile (files.getReference (index), bytes))
+        return qValues;
+
+    return loadQValuesFromBytes (bytes);
+}
+
+juce::Array<float> PresetManager::loadQValuesFromBytes (const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() > maxPresetFileSize)
         return qValues;
 
     // The processor's own reader: the fixed magic number, whatever the field holds.
@@ -308,13 +358,80 @@ juce::Array<float> PresetManager::loadQValuesFromPreset (juce::Array<juce::File>
             if (! StateBlock::equalsIgnoringCase (child->getTagName(), tag))
                 continue;
 
-            // Leading decimal number of the trimmed text, 0 when there is none.
             const auto text = child->getStringAttribute ("value").trim();
-            qValues.set (k, (float) text.getDoubleValue());
+            qValues.set (k, LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         }
     }
 
     return qValues;
+}
+
+bool PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+
+    const auto path = file.getFullPathName();
+    struct stat info;
+
+    // Look before opening: opening a device can have effects of its own.
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+        return false;
+
+    // The name may stand for something else by now: what counts is what was opened.
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0
+              && (size_t) info.st_size <= maxPresetFileSize;
+
+    if (ok)
+    {
+        // One byte more than the file had: a file that grew since is still
+        // read only up to one byte past the limit, and then refused.
+        juce::MemoryBlock buffer ((size_t) info.st_size + 1);
+        size_t filled = 0;
+
+        for (;;)
+        {
+            if (filled == buffer.getSize())
+            {
+                if (filled > maxPresetFileSize)
+                {
+                    ok = false;
+                    break;
+                }
+
+                buffer.setSize (std::min (filled * 2, maxPresetFileSize + 1));
+            }
+
+            const auto count = ::read (fd, static_cast<char*> (buffer.getData()) + filled, buffer.getSize() - filled);
+
+            if (count < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                ok = false;
+                break;
+            }
+
+            if (count == 0)
+                break;
+
+            filled += (size_t) count;
+        }
+
+        if (ok)
+        {
+            buffer.setSize (filled);
+            bytes.swapWith (buffer);
+        }
+    }
+
+    ::close (fd);
+    return ok;
 }
 
 //==============================================================================
@@ -384,6 +501,13 @@ bool PresetManager::writePresetFile (const juce::File& file, const juce::MemoryB
     const auto folder = file.getParentDirectory();
 
     if (! folder.isDirectory())
+        return false;
+
+    // Nested inside the caller's lock this costs nothing; without it, the
+    // file is not written behind the back of a process that holds the folder.
+    const ScopedFolderLock lock (folder);
+
+    if (! lock.holdsLockFile())
         return false;
 
     // Hidden and ending in ".tmp": no instance lists it as a preset.

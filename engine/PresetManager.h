@@ -24,6 +24,23 @@ public:
     std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, int sizeInBytes) const;
     juce::Array<float> loadQValuesFromPreset (juce::Array<juce::File> files, int index);
 
+    // What loadQValuesFromPreset does once it has read the file: takes the Q
+    // values of the state block in `bytes` into qValues and returns a copy.
+    // A caller that restores the same bytes gets the Q values of exactly the
+    // preset it restored, however the file changes in between.
+    juce::Array<float> loadQValuesFromBytes (const juce::MemoryBlock& bytes);
+
+    // Reads a preset file whole. The folder is writable by every user, so a
+    // name ending in the extension may stand for anything: only a regular file
+    // (after following a link) is opened, it is opened without waiting (a FIFO
+    // put in its place after the check is refused, not waited on), and a file
+    // larger than maxPresetFileSize is no state block and is not read at all.
+    // False, with `bytes` empty, for everything else.
+    static bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
+
+    // A state block is about a kilobyte; this leaves room for any preset.
+    static constexpr size_t maxPresetFileSize = 1024 * 1024;
+
     // The shared documents folder: KERROW_QAM_SHARED_DOCUMENTS when it names a
     // folder, the system's common documents folder otherwise.
     static juce::File getSharedDocumentsFolder();
@@ -32,10 +49,12 @@ public:
     // Holds the preset folder for one stamping listing or one preset write.
     // Inside this process it takes getProcessLock(), shared by every instance;
     // towards other processes it takes an advisory lock on a lock file in the
-    // folder, and goes on without that one when the lock file cannot be opened
-    // or created (a missing or read-only folder), or when another process keeps
-    // it for too long. Re-entrant on one thread, so a caller may hold it around
-    // a whole listing whose stamps take it again.
+    // folder. It waits only briefly for another process (a host must not stall
+    // while another one stamps), and goes on without the lock file when it
+    // cannot have it or cannot open it (a missing or read-only folder): then
+    // nothing may be written, and holdsLockFile() says so. Re-entrant on one
+    // thread, so a caller may hold it around a whole listing whose stamps take
+    // it again, and the wait happens once.
     class ScopedFolderLock
     {
     public:
@@ -64,8 +83,9 @@ public:
     // Replaces `file` whole with `data`: the bytes go to a temporary file in the
     // same folder (its name ends in ".tmp"), every write is checked and flushed,
     // and only then is it renamed over the old file, which keeps its permissions.
-    // On any failure the old file stays as it was and false comes back. Callers
-    // hold ScopedFolderLock.
+    // On any failure the old file stays as it was and false comes back. It
+    // takes ScopedFolderLock itself (callers usually hold it already) and
+    // writes nothing when the lock file of the folder cannot be held.
     static bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data);
 
     // False for a file (or a folder) that this process may not write, and for

@@ -114,17 +114,14 @@ TEST (FactoryPresets, StartAnInstanceFromAnInstalledFolderWithoutRewritingThem)
     for (const auto& file : factoryPresets())
         ASSERT_TRUE (file.copyFileTo (folder.getChildFile (file.getFileName())));
 
-    juce::Array<ino_t> inodes;
-    for (const auto& file : factoryPresets())
-        inodes.add (inodeOf (folder.getChildFile (file.getFileName())));
+    FolderWatch watch (folder);
+    ASSERT_TRUE (watch.isWatching());
 
     GrendalAudioProcessor processor;
 
-    ASSERT_EQ (processor.presetFiles.size(), inodes.size());
+    ASSERT_EQ (processor.presetFiles.size(), factoryPresets().size());
     EXPECT_EQ (processor.presetFiles[0].getFileName(), "Default.Qampreset");
-
-    for (int i = 0; i < inodes.size(); ++i)
-        EXPECT_EQ (inodeOf (processor.presetFiles[i]), inodes[i]) << processor.presetFiles[i].getFileName();
+    EXPECT_EQ (text (watch.changedNames()), "");
 
     juce::Array<float> tableB (GrendalAudioProcessor::qTableB.data(), 14);
     EXPECT_EQ (processor.qValuesRand, tableB);

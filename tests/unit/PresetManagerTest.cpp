@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -152,6 +155,142 @@ TEST_F (PresetFolder, ListsFilesWithTheExtensionInAnyCaseInNameOrder)
     const auto listed = manager.fillTheFileArray (filesNamed ({ "kept.Qampreset" }));
 
     EXPECT_EQ (text (fileNames (listed)), "kept.Qampreset|.hidden.Qampreset|C.qampreset|a.QAMPRESET|b.Qampreset");
+}
+
+TEST_F (PresetFolder, ListsOnlyRegularFilesWhoseNamesAreValidUtf8)
+{
+    const auto outside = documents.folder.getChildFile ("outside.Qampreset");
+    writePreset (documents.folder, "outside.Qampreset", presetXml ("5.0"));
+    writePreset (folder, "plain.Qampreset", presetXml ("5.0"));
+    writeBytes (juce::File (folder.getFullPathName() + "/~home.Qampreset"), blockFromXml (presetXml ("5.0")));
+    writePreset (folder, juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9.Qampreset"), presetXml ("5.0"));
+
+    auto at = [this] (const char* name) { return folder.getFullPathName().toStdString() + "/" + name; };
+
+    ASSERT_EQ (::mkfifo (at ("fifo.Qampreset").c_str(), 0666), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", at ("zero.Qampreset").c_str()), 0);
+    ASSERT_EQ (::symlink ("/nowhere/at/all", at ("dangling.Qampreset").c_str()), 0);
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), at ("link.Qampreset").c_str()), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder.Qampreset").createDirectory());
+
+    const auto socketHandle = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, at ("socket.Qampreset").c_str(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (socketHandle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+    // Names JUCE must never see: a stray continuation byte with a long tail,
+    // an overlong form, a surrogate. Each holds a state block that a stamp
+    // would change.
+    const std::string invalidNames[] {
+        "\x80" + std::string (200, 'x') + ".Qampreset",
+        "\xc0\xaf.Qampreset",
+        "\xed\xa0\x80.Qampreset",
+    };
+
+    const auto block = blockFromXml (presetXml ("5.0"));
+    RawNamedFiles rawFiles (folder);
+
+    for (const auto& name : invalidNames)
+        ASSERT_TRUE (rawFiles.create (name, block));
+
+    const auto files = stampingListing();
+    ::close (socketHandle);
+
+    EXPECT_EQ (text (fileNames (files)),
+               juce::String::fromUTF8 ("link.Qampreset|plain.Qampreset|~home.Qampreset|\xc3\xa9t\xc3\xa9.Qampreset"));
+
+    // Every listed file is the one in the folder ("~" is no home folder here),
+    // and every one of them was stamped.
+    for (int i = 0; i < files.size(); ++i)
+    {
+        EXPECT_EQ (files[i].getParentDirectory(), folder) << files[i].getFullPathName();
+        EXPECT_EQ (paramText (*readPreset (files[i]), "pIndex"), juce::String ((double) i, 1)) << files[i].getFileName();
+    }
+
+    // The files with invalid names were neither read nor written.
+    for (const auto& name : invalidNames)
+        EXPECT_EQ (rawFiles.read (name), block);
+
+    struct stat info {};
+    EXPECT_EQ (::lstat (at ("fifo.Qampreset").c_str(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+TEST_F (PresetFolder, ReadsOnlyRegularFilesUpToTheSizeLimit)
+{
+    constexpr auto limit = PresetManager::maxPresetFileSize;
+    static_assert (limit == 1024 * 1024);
+
+    auto at = [this] (const char* name) { return folder.getFullPathName().toStdString() + "/" + name; };
+
+    const auto small = blockFromXml (presetXml ("5.0"));
+    writeBytes (folder.getChildFile ("small.Qampreset"), small);
+    writeBytes (folder.getChildFile ("empty.Qampreset"), {});
+    writeBytes (folder.getChildFile ("limit.Qampreset"), paddedBlock (presetXml ("5.0"), limit));
+    writeBytes (folder.getChildFile ("over.Qampreset"), paddedBlock (presetXml ("5.0"), limit + 1));
+    ASSERT_EQ (::mkfifo (at ("fifo.Qampreset").c_str(), 0666), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", at ("zero.Qampreset").c_str()), 0);
+    ASSERT_EQ (::symlink (at ("small.Qampreset").c_str(), at ("link.Qampreset").c_str()), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder.Qampreset").createDirectory());
+
+    struct Case { const char* name; bool read; size_t size; };
+
+    const Case cases[] {
+        { "small.Qampreset", true, small.getSize() },
+        { "link.Qampreset", true, small.getSize() },
+        { "empty.Qampreset", true, 0 },
+        { "limit.Qampreset", true, limit },
+        { "over.Qampreset", false, 0 },
+        { "fifo.Qampreset", false, 0 },
+        { "zero.Qampreset", false, 0 },
+        { "folder.Qampreset", false, 0 },
+        { "missing.Qampreset", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes ("left over", 9);
+        EXPECT_EQ (PresetManager::readPresetFile (folder.getChildFile (c.name), bytes), c.read) << c.name;
+        EXPECT_EQ (bytes.getSize(), c.size) << c.name;
+    }
+
+    // A file over the limit is no state block: never stamped, no Q values.
+    const auto qChildren = "<QVALUES0 value=\"2.5\"/>";
+    writeBytes (folder.getChildFile ("limit.Qampreset"), paddedBlock (presetXml ("5.0", qChildren), limit));
+    writeBytes (folder.getChildFile ("over.Qampreset"), paddedBlock (presetXml ("5.0", qChildren), limit + 1));
+    const auto over = readBytes (folder.getChildFile ("over.Qampreset"));
+
+    const auto files = stampingListing();
+    ASSERT_EQ (text (fileNames (files)), "empty.Qampreset|limit.Qampreset|link.Qampreset|over.Qampreset|small.Qampreset");
+
+    EXPECT_EQ (readBytes (files[3]), over);
+    EXPECT_EQ (manager.loadQValuesFromPreset (files, 3), juce::Array<float>());
+    EXPECT_EQ (paramText (*readPreset (files[1]), "pIndex"), "1.0");
+    EXPECT_EQ (manager.loadQValuesFromPreset (files, 1), juce::Array<float> { 2.5f });
+}
+
+TEST_F (PresetFolder, AFileSwappedForAFifoAfterTheListingIsNeitherWaitedOnNorReplaced)
+{
+    writePreset (folder, "a.Qampreset", presetXml ("5.0", "<QVALUES0 value=\"2.5\"/>"));
+    writePreset (folder, "b.Qampreset", presetXml ("5.0"));
+
+    juce::Array<juce::File> files;
+    files = manager.fillTheFileArray (files);
+    ASSERT_EQ (files.size(), 2);
+
+    ASSERT_TRUE (files[0].deleteFile());
+    ASSERT_EQ (::mkfifo (files[0].getFullPathName().toRawUTF8(), 0666), 0);
+
+    files = manager.parseAndChangeTheIndexNumOFPresets (files);
+    files = manager.setPresetNames (files);
+
+    EXPECT_EQ (manager.loadQValuesFromPreset (files, 0), juce::Array<float>());
+    EXPECT_EQ (paramText (*readPreset (files[1]), "pIndex"), "1.0");
+
+    struct stat info {};
+    EXPECT_EQ (::lstat (files[0].getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }
 
 TEST_F (PresetFolder, AMissingFolderGivesEmptyListsAndIsNeverCreated)
@@ -352,13 +491,22 @@ TEST_F (PresetFolder, ReplacesAFileOnlyWhenItsBytesChangeAndKeepsItsPermissions)
     const auto a = writePreset (folder, "a.Qampreset", presetXml ("4.0"));
     const auto b = writePreset (folder, "b.Qampreset", presetXml ("4.0"));
     ::chmod (a.getFullPathName().toRawUTF8(), 0666);
-    const auto before = inodeOf (a);
+
+    FolderWatch watch (folder);
+    ASSERT_TRUE (watch.isWatching());
 
     stampingListing();
 
-    // A new file took its place whole, with the old permissions (not those of
-    // a freshly created temporary file), and nothing else was left behind.
-    EXPECT_NE (inodeOf (a), before);
+    // A new file took its place whole: renamed over it, never written in place.
+    for (auto* name : { "a.Qampreset", "b.Qampreset" })
+    {
+        const auto events = watch.eventsOf (name);
+        EXPECT_NE (events & IN_MOVED_TO, 0u) << name;
+        EXPECT_EQ (events & (IN_MODIFY | IN_CLOSE_WRITE), 0u) << name;
+    }
+
+    // With the old permissions, not those of a freshly created temporary
+    // file, and nothing else was left behind.
     struct stat info {};
     ::stat (a.getFullPathName().toRawUTF8(), &info);
     EXPECT_EQ (info.st_mode & 07777, 0666u);
@@ -366,10 +514,10 @@ TEST_F (PresetFolder, ReplacesAFileOnlyWhenItsBytesChangeAndKeepsItsPermissions)
     const auto contents = text (folderContents (folder));
     EXPECT_TRUE (contents == "a.Qampreset|b.Qampreset" || contents == ".KerrowQam-presets.lock|a.Qampreset|b.Qampreset") << contents;
 
-    const auto stampedA = inodeOf (a), stampedB = inodeOf (b);
+    // Already stamped: the same bytes again are not written at all.
+    watch.forget();
     stampingListing();
-    EXPECT_EQ (inodeOf (a), stampedA);
-    EXPECT_EQ (inodeOf (b), stampedB);
+    EXPECT_EQ (text (watch.changedNames()), "");
 }
 
 TEST_F (PresetFolder, ReadOnlyFilesAndFoldersAreNeitherStampedNorReplaced)
@@ -431,35 +579,40 @@ TEST_F (PresetFolder, AFailedWriteLeavesTheOldFileAsItWas)
     EXPECT_EQ (readBytes (file), replacement);
 }
 
-TEST_F (PresetFolder, WaitsForAnotherProcessHoldingTheLockFile)
+TEST_F (PresetFolder, WritesNothingWhileAnotherProcessHoldsTheFolder)
 {
     const auto file = writePreset (folder, "a.Qampreset", presetXml ("7.0"));
+    const auto original = readBytes (file);
     const auto lockFile = folder.getChildFile (PresetManager::lockFileName);
     EXPECT_FALSE (lockFile.getFileName().endsWithIgnoreCase (manager.fileExtension));
 
-    // An advisory lock taken through a handle of its own stands for another
-    // process: locks on separate opens of one file exclude each other.
-    const auto handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT, 0666);
+    // An advisory lock taken through an open file description of its own
+    // stands for another process: flock locks on separate opens of one file
+    // exclude each other, even within one process.
+    const auto handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     ASSERT_GE (handle, 0);
     ASSERT_EQ (::flock (handle, LOCK_EX), 0);
 
-    std::atomic<bool> done { false };
-    std::thread stamper ([&]
     {
-        manager.parseAndChangeTheIndexNumOFPresets ({ file });
-        done = true;
-    });
+        FolderWatch watch (folder);
 
-    juce::Thread::sleep (300);
-    EXPECT_FALSE (done.load());
-    EXPECT_EQ (paramText (*readPreset (file), "pIndex"), "7.0");
+        // Each returns after a brief wait, having written nothing.
+        EXPECT_EQ (text (fileNames (stampingListing())), "a.Qampreset");
+        EXPECT_FALSE (PresetManager::writePresetFile (file, blockFromXml (presetXml ("2.0"))));
+
+        const PresetManager::ScopedFolderLock lock (folder);
+        EXPECT_FALSE (lock.holdsLockFile());
+
+        EXPECT_EQ (text (watch.changedNames()), "");
+        EXPECT_EQ (readBytes (file), original);
+        EXPECT_EQ (manager.loadQValuesFromPreset ({ file }, 0), juce::Array<float>());
+    }
 
     ::flock (handle, LOCK_UN);
-    stamper.join();
     ::close (handle);
 
+    stampingListing();
     EXPECT_EQ (paramText (*readPreset (file), "pIndex"), "0.0");
-    EXPECT_EQ (text (fileNames (manager.fillTheFileArray ({}))), "a.Qampreset");
 }
 
 TEST_F (PresetFolder, OneLockInTheProcessCoversEveryInstanceAndNests)
@@ -480,27 +633,63 @@ TEST_F (PresetFolder, OneLockInTheProcessCoversEveryInstanceAndNests)
         EXPECT_EQ (paramText (*readPreset (file), "pIndex"), "0.0");
 
         writePreset (folder, "a.Qampreset", presetXml ("7.0"));
+
+        // Another thread cannot have the process lock meanwhile.
+        bool otherThreadGotIt = true;
+        std::thread ([&otherThreadGotIt]
+        {
+            otherThreadGotIt = PresetManager::getProcessLock().tryEnter();
+
+            if (otherThreadGotIt)
+                PresetManager::getProcessLock().exit();
+        }).join();
+
+        EXPECT_FALSE (otherThreadGotIt);
+
+        // So a stamp on another thread waits for it, however long it is held.
         stamper = std::thread ([&]
         {
             manager.parseAndChangeTheIndexNumOFPresets ({ file });
             done = true;
         });
 
-        juce::Thread::sleep (200);
         EXPECT_FALSE (done.load());
+        EXPECT_EQ (paramText (*readPreset (file), "pIndex"), "7.0");
     }
 
     stamper.join();
     EXPECT_EQ (paramText (*readPreset (file), "pIndex"), "0.0");
 }
 
-TEST_F (PresetFolder, NoLockFileWhereTheFolderIsMissing)
+TEST_F (PresetFolder, HoldsNoLockFileWhereNoneCanBeHadAndNeverWaitsToOpenOne)
 {
     const auto missing = folder.getChildFile ("missing");
-    const PresetManager::ScopedFolderLock lock (missing);
 
-    EXPECT_FALSE (lock.holdsLockFile());
-    EXPECT_FALSE (missing.exists());
+    {
+        const PresetManager::ScopedFolderLock lock (missing);
+        EXPECT_FALSE (lock.holdsLockFile());
+        EXPECT_FALSE (missing.exists());
+    }
+
+    // Anyone may put a FIFO where the lock file belongs; opening it to read
+    // would wait for a writer forever. Writable folder, then read-only folder.
+    const auto file = writePreset (folder, "a.Qampreset", presetXml ("7.0"));
+    const auto original = readBytes (file);
+    ASSERT_EQ (::mkfifo (folder.getChildFile (PresetManager::lockFileName).getFullPathName().toRawUTF8(), 0444), 0);
+
+    for (const bool readOnly : { false, true })
+    {
+        folder.setReadOnly (readOnly);
+
+        {
+            const PresetManager::ScopedFolderLock lock (folder);
+            EXPECT_FALSE (lock.holdsLockFile()) << readOnly;
+        }
+
+        stampingListing();
+        folder.setReadOnly (false);
+        EXPECT_EQ (readBytes (file), original) << readOnly;
+    }
 }
 
 //==============================================================================
@@ -513,6 +702,61 @@ TEST_F (PresetFolder, ReadsBlocksWithItsOwnMagicNumber)
 
     manager.magicNumber = 0x12345678;
     EXPECT_EQ (manager.getXmlFromBinary (block.getData(), (int) block.getSize()), nullptr);
+}
+
+TEST (PresetQValues, ReadTheLeadingDecimalNumberOfTheTrimmedTextAndNothingElse)
+{
+    struct Case { const char* text; float expected; };
+
+    const Case cases[] {
+        { " 4.5 ", 4.5f },
+        { "\t\n 7 \r", 7.0f },
+        { "3.5abc", 3.5f },
+        { "1e5x", 1.0e5f },
+        { "2E-1", 0.2f },
+        { "1e+2", 100.0f },
+        { "1e", 1.0f },              // an exponent needs a digit
+        { "1e+", 1.0f },
+        { "+2.5", 2.5f },
+        { "-0.75", -0.75f },
+        { ".5", 0.5f },
+        { "5.", 5.0f },
+        { "1.5.5", 1.5f },
+        { "1,5", 1.0f },             // the point is a point in every locale
+        { "00012.5000", 12.5f },
+        { "0x10", 0.0f },
+        { "abc", 0.0f },
+        { "", 0.0f },
+        { ".", 0.0f },
+        { "-", 0.0f },
+        { "+-1", 0.0f },
+        { "e5", 0.0f },
+        { "nan", 0.0f },
+        { "NaN", 0.0f },
+        { "-nan", 0.0f },
+        { "inf", 0.0f },
+        { "-Infinity", 0.0f },
+        { "1e999", 0.0f },           // not finite as a double
+        { "-1e999", 0.0f },
+        { "3.5e38", 0.0f },          // finite as a double, not as a float
+        { "1e-999", 0.0f },
+        { "3e38", 3.0e38f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::XmlElement root ("KerrowQam");
+        root.createNewChildElement ("QVALUES0")->setAttribute ("value", c.text);
+        juce::MemoryBlock bytes;
+        StateBlock::writeXml (root, bytes);
+
+        PresetManager manager;
+        const auto table = manager.loadQValuesFromBytes (bytes);
+
+        ASSERT_EQ (table.size(), 1) << c.text;
+        EXPECT_EQ (table[0], c.expected) << "\"" << c.text << "\"";
+        EXPECT_EQ (std::signbit (table[0]), std::signbit (c.expected)) << "\"" << c.text << "\"";
+    }
 }
 
 TEST_F (PresetFolder, LoadsQValuesIntoATableThatKeepsEarlierEntries)

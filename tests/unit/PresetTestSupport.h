@@ -3,8 +3,19 @@
 #include "PresetManager.h"
 #include "StateBlock.h"
 #include "TestSupport.h"
+#include "Utf8.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 // Small helpers for the preset tests: building preset files, reading them back.
 namespace presettest
@@ -92,11 +103,249 @@ namespace presettest
         return names;
     }
 
-    inline ino_t inodeOf (const juce::File& file)
+    // Records what happens to the entries of one folder from its construction
+    // on, as the kernel reports it while it happens: unlike inode numbers
+    // (which a file replaced twice can get back) or times (which two writes in
+    // one clock tick share), an event is never missed or merged away.
+    class FolderWatch
     {
-        struct stat info {};
-        ::stat (file.getFullPathName().toRawUTF8(), &info);
-        return info.st_ino;
+    public:
+        explicit FolderWatch (const juce::File& folder)
+            : handle (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        {
+            if (handle >= 0)
+                watching = ::inotify_add_watch (handle, folder.getFullPathName().toRawUTF8(),
+                                                IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
+                                                    | IN_MOVED_TO | IN_DELETE | IN_OPEN) >= 0;
+        }
+
+        ~FolderWatch()
+        {
+            if (handle >= 0)
+                ::close (handle);
+        }
+
+        bool isWatching() const    { return watching; }
+
+        // Names whose entry was created, written, replaced, renamed, deleted or
+        // had its attributes changed; the lock file does not count.
+        juce::StringArray changedNames()
+        {
+            collect();
+            juce::StringArray names;
+
+            for (const auto& [mask, name] : events)
+                if ((mask & ~(uint32_t) IN_OPEN) != 0 && name != PresetManager::lockFileName)
+                    names.addIfNotAlreadyThere (name);
+
+            return names;
+        }
+
+        // Every kind of event that `name` had (IN_MOVED_TO, IN_MODIFY, ...).
+        uint32_t eventsOf (const juce::String& name)
+        {
+            collect();
+            uint32_t all = 0;
+
+            for (const auto& [mask, eventName] : events)
+                if (eventName == name)
+                    all |= mask;
+
+            return all;
+        }
+
+        int timesOpened (const juce::String& name)
+        {
+            collect();
+            int count = 0;
+
+            for (const auto& [mask, eventName] : events)
+                if ((mask & IN_OPEN) != 0 && eventName == name)
+                    ++count;
+
+            return count;
+        }
+
+        // Starts the record afresh.
+        void forget()
+        {
+            collect();
+            events.clear();
+        }
+
+    private:
+        void collect()
+        {
+            alignas (inotify_event) char buffer[16384];
+
+            for (;;)
+            {
+                const auto count = ::read (handle, buffer, sizeof (buffer));
+
+                if (count <= 0)
+                    return;
+
+                for (ssize_t at = 0; at < count;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                    const auto length = ::strnlen (event->name, event->len);
+                    const auto name = Utf8::isValid (event->name, length) ? juce::String::fromUTF8 (event->name, (int) length)
+                                                                           : juce::String ("<not UTF-8>");
+                    events.push_back ({ event->mask, name });
+                    at += (ssize_t) (sizeof (inotify_event) + event->len);
+                }
+            }
+        }
+
+        const int handle;
+        bool watching = false;
+        std::vector<std::pair<uint32_t, juce::String>> events;
+    };
+
+    // Another process that holds the folder's lock file until release() or
+    // destruction. The constructor returns once the lock is held, told so by
+    // the child through a pipe, so nothing here waits for a guessed time.
+    class LockHolderProcess
+    {
+    public:
+        explicit LockHolderProcess (const juce::File& lockFile)
+        {
+            const auto path = lockFile.getFullPathName().toStdString();
+            int ready[2], release[2];
+
+            if (::pipe2 (ready, O_CLOEXEC) != 0)
+                return;
+
+            if (::pipe2 (release, O_CLOEXEC) != 0)
+            {
+                ::close (ready[0]);
+                ::close (ready[1]);
+                return;
+            }
+
+            child = ::fork();
+
+            if (child == 0)
+            {
+                // Only system calls from here on: the parent may run threads.
+                ::close (ready[0]);
+                ::close (release[1]);
+                const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                const char locked = (fd >= 0 && ::flock (fd, LOCK_EX) == 0) ? 1 : 0;
+                (void) ! ::write (ready[1], &locked, 1);
+
+                // Until the parent closes its end (or dies).
+                for (char c;;)
+                {
+                    const auto count = ::read (release[0], &c, 1);
+
+                    if (count == 0 || (count < 0 && errno != EINTR))
+                        break;
+                }
+
+                ::_exit (0);
+            }
+
+            ::close (ready[1]);
+            ::close (release[0]);
+            releaseHandle = release[1];
+
+            char locked = 0;
+            ssize_t count;
+
+            do
+                count = ::read (ready[0], &locked, 1);
+            while (count < 0 && errno == EINTR);
+
+            ::close (ready[0]);
+            held = child > 0 && count == 1 && locked == 1;
+        }
+
+        ~LockHolderProcess()    { release(); }
+
+        bool holds() const      { return held; }
+
+        // Returns once the child has gone, and with it the lock.
+        void release()
+        {
+            if (releaseHandle >= 0)
+                ::close (releaseHandle);
+
+            releaseHandle = -1;
+
+            if (child > 0)
+                while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR) {}
+
+            child = -1;
+            held = false;
+        }
+
+    private:
+        pid_t child = -1;
+        int releaseHandle = -1;
+        bool held = false;
+
+        JUCE_DECLARE_NON_COPYABLE (LockHolderProcess)
+    };
+
+    // Files whose names JUCE must never see (not valid UTF-8), made, read and
+    // removed with POSIX calls alone. They are gone when this goes, before a
+    // temporary folder is deleted with JUCE's recursive delete, which would
+    // read their names.
+    class RawNamedFiles
+    {
+    public:
+        explicit RawNamedFiles (const juce::File& folderToUse)
+            : folder (folderToUse.getFullPathName().toStdString() + "/") {}
+
+        ~RawNamedFiles()
+        {
+            for (const auto& name : names)
+                ::unlink ((folder + name).c_str());
+        }
+
+        bool create (const std::string& name, const juce::MemoryBlock& bytes)
+        {
+            names.push_back (name);
+            const auto handle = ::open ((folder + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+
+            if (handle < 0)
+                return false;
+
+            const auto written = ::write (handle, bytes.getData(), bytes.getSize());
+            return ::close (handle) == 0 && written == (ssize_t) bytes.getSize();
+        }
+
+        juce::MemoryBlock read (const std::string& name) const
+        {
+            juce::MemoryBlock bytes;
+            const auto handle = ::open ((folder + name).c_str(), O_RDONLY | O_CLOEXEC);
+
+            if (handle < 0)
+                return bytes;
+
+            char buffer[4096];
+
+            for (ssize_t count; (count = ::read (handle, buffer, sizeof (buffer))) > 0;)
+                bytes.append (buffer, (size_t) count);
+
+            ::close (handle);
+            return bytes;
+        }
+
+    private:
+        const std::string folder;
+        std::vector<std::string> names;
+    };
+
+    // A state block followed by padding, `totalSize` bytes in all.
+    inline juce::MemoryBlock paddedBlock (const juce::String& xmlText, size_t totalSize)
+    {
+        auto bytes = blockFromXml (xmlText);
+        const auto blockSize = bytes.getSize();
+        bytes.setSize (totalSize, true);
+        std::memset (static_cast<char*> (bytes.getData()) + blockSize, ' ', totalSize - blockSize);
+        return bytes;
     }
 
     // Everything in a folder, hidden files included, by name.

@@ -264,3 +264,99 @@ TEST_F (StartupPreset, ParallelInstancesLeaveEveryFileAValidBlockWithItsPosition
 
     processors.clear();
 }
+
+TEST_F (StartupPreset, AHostileFolderNeitherBlocksNorBreaksTheStart)
+{
+    auto at = [this] (const std::string& name) { return folder.getFullPathName().toStdString() + "/" + name; };
+
+    // Each of these would sort before "a" and so be loaded, were it listed.
+    ASSERT_EQ (::mkfifo (at ("Default.Qampreset").c_str(), 0666), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", at ("0 zero.Qampreset").c_str()), 0);
+    ASSERT_TRUE (folder.getChildFile ("1 folder.Qampreset").createDirectory());
+
+    const auto badName = "\x80" + std::string (200, 'x') + ".Qampreset";
+    const auto badBlock = blockFromXml (presetXml ("5.0", "<PARAM id=\"wetdry\" value=\"0.875\"/>"));
+    RawNamedFiles rawFiles (folder);
+    ASSERT_TRUE (rawFiles.create (badName, badBlock));
+
+    const auto big = paddedBlock (presetXml ("5.0"), PresetManager::maxPresetFileSize + 1);
+    writeBytes (folder.getChildFile ("2 big.Qampreset"), big);
+    writePreset (folder, "a.Qampreset",
+                 presetXml ("4.0", "<PARAM id=\"wetdry\" value=\"0.375\"/><QVALUES0 value=\"nan\"/><QVALUES1 value=\"-inf\"/>"
+                                   "<QVALUES2 value=\"1e999\"/><QVALUES3 value=\" 4.5 \"/>"));
+
+    GrendalAudioProcessor processor;
+
+    EXPECT_EQ (text (fileNames (processor.presetFiles)), "2 big.Qampreset|a.Qampreset");
+    EXPECT_EQ (readBytes (folder.getChildFile ("2 big.Qampreset")), big);
+
+    // Entry 0 is too large to be a state block: nothing is loaded.
+    EXPECT_FLOAT_EQ (parameterValue (processor, "wetdry"), 0.0f);
+    EXPECT_TRUE (processor.qValuesRand.isEmpty());
+    EXPECT_EQ (paramText (*readPreset (folder.getChildFile ("a.Qampreset")), "pIndex"), "1.0");
+
+    // The Q values of a preset are always finite.
+    PresetManager reader;
+    EXPECT_EQ (reader.loadQValuesFromPreset (processor.presetFiles, 1), (juce::Array<float> { 0.0f, 0.0f, 0.0f, 4.5f }));
+
+    // The file with the invalid name was not touched.
+    EXPECT_EQ (rawFiles.read (badName), badBlock);
+
+    // Without the oversized entry 0, "a" starts, and its Q values with it.
+    folder.getChildFile ("2 big.Qampreset").deleteFile();
+    GrendalAudioProcessor second;
+    EXPECT_FLOAT_EQ (parameterValue (second, "wetdry"), 0.375f);
+    EXPECT_EQ (second.qValuesRand, (juce::Array<float> { 0.0f, 0.0f, 0.0f, 4.5f }));
+}
+
+TEST_F (StartupPreset, WhileAnotherProcessHoldsTheFolderStartsAtOnceWithoutRewritingAnything)
+{
+    const auto defaultFile = writePreset (folder, "Default.Qampreset",
+                                          presetXml ("3.0", "<PARAM id=\"wetdry\" value=\"0.625\"/><PRESETNAME id=\"stale\"/>"
+                                                            + qChildren (rampTable())));
+    const auto other = writePreset (folder, "b.Qampreset", presetXml ("9.0"));
+    const auto defaultBytes = readBytes (defaultFile), otherBytes = readBytes (other);
+
+    {
+        LockHolderProcess holder (folder.getChildFile (PresetManager::lockFileName));
+        ASSERT_TRUE (holder.holds());
+
+        FolderWatch watch (folder);
+        GrendalAudioProcessor processor;
+
+        EXPECT_EQ (text (watch.changedNames()), "");
+        EXPECT_EQ (readBytes (defaultFile), defaultBytes);
+        EXPECT_EQ (readBytes (other), otherBytes);
+
+        // Listed and loaded as they are: "Default" still says position 3.
+        EXPECT_EQ (text (fileNames (processor.presetFiles)), "Default.Qampreset|b.Qampreset");
+        EXPECT_FLOAT_EQ (parameterValue (processor, "wetdry"), 0.625f);
+        EXPECT_FLOAT_EQ (processor.currentPresetIndex.load(), 3.0f);
+        EXPECT_EQ (processor.qValuesRand, rampTable());
+        EXPECT_EQ (processor.stateSlotA, stateOf (processor));
+    }
+
+    // Once the holder has gone, the next instance stamps.
+    GrendalAudioProcessor processor;
+    EXPECT_EQ (paramText (*readPreset (defaultFile), "pIndex"), "0.0");
+    EXPECT_EQ (paramText (*readPreset (other), "pIndex"), "1.0");
+    EXPECT_FLOAT_EQ (processor.currentPresetIndex.load(), 0.0f);
+}
+
+TEST_F (StartupPreset, ReadsTheStartUpPresetOnceForItsStateAndItsQValues)
+{
+    // Read-only, so the stamps do not open it: only the load does.
+    auto values = rampTable();
+    values.set (5, 6.5f);
+    const auto defaultFile = writePreset (folder, "Default.Qampreset",
+                                          presetXml ("0.0", "<PARAM id=\"wetdry\" value=\"0.125\"/>" + qChildren (values)));
+    writePreset (folder, "b.Qampreset", presetXml ("0.0", qChildren (rampTable())));
+    defaultFile.setReadOnly (true);
+
+    FolderWatch watch (folder);
+    GrendalAudioProcessor processor;
+
+    EXPECT_EQ (watch.timesOpened ("Default.Qampreset"), 1);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "wetdry"), 0.125f);
+    EXPECT_EQ (processor.qValuesRand, values);
+}
