@@ -15,8 +15,8 @@ public:
     {
     public:
         using juce::HyperlinkButton::HyperlinkButton;
-        using juce::HyperlinkButton::clicked;
         void clicked() override;
+        void clicked (const juce::ModifierKeys&) override    { clicked(); }
     };
 
     explicit VersionWindowGui (GrendalAudioProcessor& p);
