@@ -13,7 +13,7 @@ jobs="$(nproc)"
 # Nothing may read or write outside what it was given, bad input least of all:
 # the unit tests run under AddressSanitizer first.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_ASAN=ON
-cmake --build build-asan --target kerrow_qam_unit_tests --parallel "$jobs"
+cmake --build build-asan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'Hosted|host_tests'
 
