@@ -2,6 +2,7 @@
 #include "StateBlock.h"
 
 #include <climits>
+#include <sys/stat.h>
 
 namespace PresetFileAccess
 {
@@ -45,8 +46,15 @@ namespace PresetFileAccess
     {
         bytes.reset();
 
+        // Only a regular file: anyone may put a pipe or a link to a device in
+        // the shared folder, and reading one would never end.
+        struct stat info {};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return false;
+
         // State blocks travel with an int size: a larger file cannot be one.
-        if (! file.existsAsFile() || file.getSize() > (juce::int64) INT_MAX)
+        if (info.st_size > (off_t) INT_MAX)
             return false;
 
         if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) INT_MAX)

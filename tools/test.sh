@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test, then runs them all: the unit tests under
+# Builds the plug-in and every test, then runs them all: the unit and editor tests under
 # AddressSanitizer, then the unit, skin-rendering and host tests under a virtual
 # display.
 set -euo pipefail
