@@ -84,6 +84,10 @@ public:
     // The second-section Q table in use, always 14 entries.
     juce::Array<float> getActiveQTable() const    { return qValuesActive.toArray(); }
 
+    // The lock that the state calls hold while they save or restore the tree:
+    // whoever edits the live tree elsewhere takes it too. Never on the audio thread.
+    juce::CriticalSection& getStateLock() noexcept    { return stateLock; }
+
     // The text conversions every parameter uses.
     static juce::String valueToText (float value, int maximumStringLength);
     static float textToValue (const juce::String& text);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test, then runs them all: the unit tests under
+# Builds the plug-in and every test, then runs them all: the unit and editor tests under
 # AddressSanitizer, then the unit, skin-rendering and host tests under a virtual
 # display.
 set -euo pipefail
@@ -13,7 +13,7 @@ jobs="$(nproc)"
 # Nothing may read or write outside what it was given, bad input least of all:
 # the unit tests run under AddressSanitizer first.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_ASAN=ON
-cmake --build build-asan --target kerrow_qam_unit_tests --parallel "$jobs"
+cmake --build build-asan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'Hosted|host_tests'
 

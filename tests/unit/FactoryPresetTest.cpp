@@ -126,3 +126,17 @@ TEST (FactoryPresets, StartAnInstanceFromAnInstalledFolderWithoutRewritingThem)
     juce::Array<float> tableB (GrendalAudioProcessor::qTableB.data(), 14);
     EXPECT_EQ (processor.qValuesRand, tableB);
 }
+
+TEST (FactoryPresets, AllButDefaultEngageTheEffect)
+{
+    const auto files = factoryPresets();
+    ASSERT_GE (files.size(), 6);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto xml = readPreset (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (paramText (*xml, "bypass").getFloatValue(), file.getFileNameWithoutExtension() == "Default" ? 0.0f : 1.0f);
+    }
+}

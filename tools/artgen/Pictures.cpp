@@ -491,11 +491,19 @@ namespace art
     //==========================================================================
     // Preset bar pictures.
 
+    // The preset bar stretches its pictures over 1.1 times its own height from
+    // its top edge, so only the upper 10/11 of each picture is ever seen: the
+    // drawing keeps to that part and leaves the rest transparent.
+    static float visibleHeight (int height)
+    {
+        return std::floor ((float) height * 10.0f / 11.0f);
+    }
+
     Image floppy (int width, int height, bool writtenLabel)
     {
         auto image = blank (width, height);
         Graphics g (image);
-        const auto w = (float) width, h = (float) height;
+        const auto w = (float) width, h = visibleHeight (height);
         const auto u = w / 52.0f, v = h / 51.0f;
 
         // Body: green, one corner cut.
@@ -580,7 +588,9 @@ namespace art
         auto image = blank (13, 22);
         Graphics g (image);
         Path triangle;
-        triangle.addTriangle (1.5f, 2.0f, 11.5f, 11.0f, 1.5f, 20.0f);
+        // Centred in the part of the picture that the bar shows.
+        const auto bottom = visibleHeight (22) - 1.0f;
+        triangle.addTriangle (1.5f, 1.0f, 11.5f, (1.0f + bottom) * 0.5f, 1.5f, bottom);
 
         if (! pointsRight)
             triangle.applyTransform (AffineTransform::scale (-1.0f, 1.0f).translated (13.0f, 0.0f));

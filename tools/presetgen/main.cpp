@@ -39,6 +39,8 @@ namespace
         return table;
     }
 
+    // Every preset but "Default" engages the effect, so that picking one is
+    // heard at once; "Default" stays what a fresh instance saves.
     std::vector<FactoryPreset> makeFactoryPresets (float qLow, float qHigh)
     {
         return {
@@ -47,7 +49,7 @@ namespace
 
             // Upper bands forward, the lows held back; blended in, no split.
             { "Presence Lift",
-              { { P::paramLowPass, 0.4f }, { P::param125Hz, 0.45f }, { P::param175Hz, 0.5f }, { P::param250Hz, 0.55f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.4f }, { P::param125Hz, 0.45f }, { P::param175Hz, 0.5f }, { P::param250Hz, 0.55f },
                 { P::param350Hz, 0.6f }, { P::param500Hz, 0.65f }, { P::param750Hz, 0.7f }, { P::param1000Hz, 0.75f },
                 { P::param1400Hz, 0.85f }, { P::param2800Hz, 1.0f }, { P::param4000Hz, 1.0f }, { P::param5600Hz, 0.9f },
                 { P::paramHighPass, 0.6f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.35f },
@@ -56,7 +58,7 @@ namespace
 
             // Only the speech band survives, fully wet and with the narrow table.
             { "Telephone Band",
-              { { P::paramLowPass, 0.0f }, { P::param125Hz, 0.0f }, { P::param175Hz, 0.0f }, { P::param250Hz, 0.05f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.0f }, { P::param125Hz, 0.0f }, { P::param175Hz, 0.0f }, { P::param250Hz, 0.05f },
                 { P::param350Hz, 0.4f }, { P::param2800Hz, 0.5f }, { P::param4000Hz, 0.1f }, { P::param5600Hz, 0.0f },
                 { P::paramHighPass, 0.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 1.0f },
                 { P::paramAButton, 0.0f }, { P::paramCButton, 1.0f }, { P::paramOutputGain, 1.8f } },
@@ -64,14 +66,14 @@ namespace
 
             // Odd bands left, even bands right, each side delayed differently.
             { "Wide Spread",
-              { { P::paramToggleButton, 0.0f }, { P::paramWetDry, 0.6f }, { P::paramLeftDelay, 0.0123f },
+              { { P::paramBypassButton, 1.0f }, { P::paramToggleButton, 0.0f }, { P::paramWetDry, 0.6f }, { P::paramLeftDelay, 0.0123f },
                 { P::paramRightDelay, 0.0271f }, { P::paramAButton, 0.0f }, { P::paramBButton, 1.0f },
                 { P::paramOutputGain, 0.85f } },
               P::qTableB },
 
             // Weight below 350 Hz, the top rolled away.
             { "Dark Low End",
-              { { P::paramLowPass, 1.0f }, { P::param175Hz, 0.9f }, { P::param250Hz, 0.8f }, { P::param350Hz, 0.6f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 1.0f }, { P::param175Hz, 0.9f }, { P::param250Hz, 0.8f }, { P::param350Hz, 0.6f },
                 { P::param500Hz, 0.4f }, { P::param750Hz, 0.3f }, { P::param1000Hz, 0.25f }, { P::param1400Hz, 0.2f },
                 { P::param2000Hz, 0.15f }, { P::param2800Hz, 0.1f }, { P::param4000Hz, 0.05f }, { P::param5600Hz, 0.0f },
                 { P::paramHighPass, 0.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f },
@@ -80,7 +82,7 @@ namespace
 
             // The Rand table with a fixed character of its own, and a little floor noise.
             { "Random Resonance",
-              { { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f }, { P::paramAButton, 0.0f },
+              { { P::paramBypassButton, 1.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f }, { P::paramAButton, 0.0f },
                 { P::paramRandButton, 1.0f }, { P::paramFloorNoise, 1.0f }, { P::paramOutputGain, 0.8f } },
               characterTable (qLow, qHigh) },
         };

@@ -1,0 +1,156 @@
+#include "Morphing.h"
+#include "MenuDrawing.h"
+#include "PresetFileAccess.h"
+#include "StateBlock.h"
+#include "TreeChildren.h"
+
+namespace
+{
+    const juce::Identifier extra2Type ("EXTRA2");
+    const juce::String morphTargetId ("morphpresetindex");
+}
+
+//==============================================================================
+MorphingLookAndFeel::~MorphingLookAndFeel() = default;
+
+void MorphingLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                             bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                             const juce::String& text, const juce::String& shortcutKeyText,
+                                             const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    MenuDrawing::drawPopupRow (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                               text, shortcutKeyText, icon, textColour);
+}
+
+void MorphingLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                        juce::ComboBox& box)
+{
+    MenuDrawing::drawBox (g, width, height, box, juce::Colours::darkorange, juce::Colours::darkorange);
+}
+
+//==============================================================================
+Morphing::Morphing (GrendalAudioProcessor& p)
+    : AudioProcessorEditor (&p), audioProcessor (p)
+{
+    morphCombo.onChange = [this] { presetMenuChanged(); };
+
+    morphCombo.setLookAndFeel (&morphLookAndFeel);
+    morphCombo.addListener (this);
+
+    morphLookAndFeel.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
+    morphCombo.setTextWhenNothingSelected ("\t  Default");
+    morphCombo.setJustificationType (juce::Justification (juce::Justification::left));
+
+    addAndMakeVisible (morphCombo);
+
+    scanPresets();
+}
+
+Morphing::~Morphing()
+{
+    morphCombo.setLookAndFeel (nullptr);
+}
+
+void Morphing::mouseDown (const juce::MouseEvent&)
+{
+}
+
+void Morphing::buttonClicked (juce::Button*)
+{
+}
+
+void Morphing::resized()
+{
+    morphCombo.setBounds (0, 0, getWidth(), getHeight());
+    morphCombo.setAlpha (1.0f);
+}
+
+void Morphing::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::darkorange);
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), (float) getHeight()), 1.0f);
+}
+
+void Morphing::scanPresets()
+{
+    repaint();
+
+    const auto files = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
+
+    morphCombo.clear (juce::sendNotificationAsync);
+
+    for (int i = 0; i < files.size(); ++i)
+        morphCombo.addItem (PresetFileAccess::menuTextOf (files.getReference (i)), i + 1);
+
+    listedFiles = files;
+
+    morphCombo.setText (getMorphPresetName(), juce::sendNotificationAsync);
+    const auto name = getMorphPresetName();
+
+    // The folder is listed (and stamped) a second time, and the target is
+    // found in that listing; a name that no file has gives the first preset.
+    const auto second = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
+    int position = 0;
+
+    for (int i = 0; i < second.size(); ++i)
+    {
+        if (StateBlock::equalsIgnoringCase (PresetFileAccess::presetNameOf (second.getReference (i)), name))
+        {
+            position = i;
+            break;
+        }
+    }
+
+    // Both listings normally agree; when another instance changed the folder
+    // in between, the menu shows the first one, so find the file there.
+    if (position < second.size() && second != files)
+        position = juce::jmax (0, files.indexOf (second.getReference (position)));
+
+    morphCombo.setSelectedId (morphCombo.getItemId (position), juce::sendNotificationAsync);
+}
+
+juce::String Morphing::getMorphPresetName()
+{
+    bool exists = false;
+    const auto id = TreeChildren::getProperty (audioProcessor, extra2Type, "id", &exists);
+
+    if (! exists || ! id.toString().equalsIgnoreCase (morphTargetId))
+        return "Default";
+
+    return TreeChildren::getProperty (audioProcessor, extra2Type, "value").toString();
+}
+
+void Morphing::comboBoxChanged (juce::ComboBox*)
+{
+    morphChanged = 1;
+    repaint();
+
+    // The target is stored by its preset name. That is the item's text, but
+    // for a file whose preset name is empty, which the menu shows by its file
+    // name; with nothing selected it is the text the box shows.
+    const auto index = morphCombo.getSelectedItemIndex();
+    const auto name = juce::isPositiveAndBelow (index, listedFiles.size())
+                          ? PresetFileAccess::presetNameOf (listedFiles.getReference (index))
+                          : morphCombo.getText();
+
+    TreeChildren::setIdAndValue (audioProcessor, extra2Type, morphTargetId, name);
+}
+
+void Morphing::presetMenuChanged()
+{
+    const auto id = morphCombo.getSelectedId();
+
+    for (juce::PopupMenu::MenuItemIterator iterator (*morphCombo.getRootMenu()); iterator.next();)
+    {
+        auto& item = iterator.getItem();
+
+        if (item.itemID == id && id != 0)
+            item.setAction ([safe = juce::Component::SafePointer<Morphing> (this)]
+                            {
+                                if (safe != nullptr)
+                                    safe->comboBoxChanged (&safe->morphCombo);
+                            });
+        else
+            item.setAction (nullptr);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The morph-target menu's look: LookAndFeel_V4 with the shared popup rows and
+// a box that is always dark orange.
+class MorphingLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    MorphingLookAndFeel() = default;
+    ~MorphingLookAndFeel() override;
+
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+};
+
+// The morph-target menu: lists the preset folder and remembers the chosen
+// target by name in the tree's "EXTRA2" child.
+class Morphing : public juce::AudioProcessorEditor,
+                 public juce::Button::Listener,
+                 public juce::ComboBox::Listener,
+                 public juce::PopupMenu
+{
+public:
+    explicit Morphing (GrendalAudioProcessor& p);
+    ~Morphing() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    void scanPresets();
+    juce::String getMorphPresetName();
+    void presetMenuChanged();
+
+    int morphChanged = 0;
+    juce::ComboBox morphCombo;
+    GrendalAudioProcessor& audioProcessor;
+    MorphingLookAndFeel morphLookAndFeel;
+
+private:
+    // The files the menu was last filled from, item i from entry i.
+    juce::Array<juce::File> listedFiles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morphing)
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "PresetManager.h"
+
+#include <juce_core/juce_core.h>
+
+// What the editor's preset menus do with preset files, in one place: names,
+// the two listings, reading a file's bytes, the Q values of loaded bytes and
+// the one safe way to write a preset.
+namespace PresetFileAccess
+{
+    // Characters cut from a file name to form its preset name (".Qampreset").
+    constexpr int extensionLength = 10;
+
+    // The file name without its last ten characters, counted in characters;
+    // empty for a name of ten characters or fewer.
+    juce::String presetNameOf (const juce::File& file);
+
+    // The text a menu shows for a file: its preset name, or its whole file name
+    // when the preset name is empty. A menu drops items with an empty text, and
+    // then its positions would no longer be list positions.
+    juce::String menuTextOf (const juce::File& file);
+
+    // "Default" first, the rest sorted; nothing is written.
+    juce::Array<juce::File> plainList (PresetManager& manager);
+
+    // The plain list with every file stamped with its position and its name,
+    // as one step under the folder lock.
+    juce::Array<juce::File> stampedList (PresetManager& manager);
+
+    // The plain list stamped with positions only (the morph-target menu's).
+    juce::Array<juce::File> indexStampedList (PresetManager& manager);
+
+    // Reads a preset file whole. False, with `bytes` empty, when it cannot be
+    // read or is too large to be a state block.
+    bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
+
+    // The Q values of a preset's bytes, by the rule of the preset manager's
+    // own reader: entries the bytes lack keep the manager's previous values,
+    // and the manager keeps the result for the next call.
+    juce::Array<float> qValuesFromBytes (PresetManager& manager, const juce::MemoryBlock& bytes);
+
+    // Replaces `file` whole with `bytes` under the preset folder's lock. A file
+    // or folder that may not be written is refused up front (a rename would
+    // otherwise replace even a read-only file); on any failure the old file
+    // stays as it was and false comes back.
+    bool writePreset (PresetManager& manager, const juce::File& file, const juce::MemoryBlock& bytes);
+
+    // A stored float position as a list position; -1 when it is none.
+    int positionFrom (float storedPosition) noexcept;
+}

@@ -1,0 +1,521 @@
+#include "SaveAndLoadGui.h"
+#include "MenuDrawing.h"
+#include "PresetFileAccess.h"
+#include "StateBlock.h"
+#include "TreeChildren.h"
+
+#include <BinaryData.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+    const juce::Identifier extraType ("EXTRA"), presetNameType ("PRESETNAME");
+    const juce::String redDotId ("reddotstate");
+
+    juce::Image picture (const char* data, int size)
+    {
+        return juce::ImageCache::getFromMemory (data, size);
+    }
+
+    // C's atoi on the leading decimal integer, saturating instead of running
+    // into undefined behaviour on a number beyond int.
+    int leadingInt (const juce::String& text)
+    {
+        errno = 0;
+        const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+        return (int) juce::jlimit ((long) INT_MIN, (long) INT_MAX, value);
+    }
+}
+
+//==============================================================================
+MyLookAndFeel::~MyLookAndFeel() = default;
+
+void MyLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                       bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                       const juce::String& text, const juce::String& shortcutKeyText,
+                                       const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    MenuDrawing::drawPopupRow (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                               text, shortcutKeyText, icon, textColour);
+}
+
+void MyLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                  juce::ComboBox& box)
+{
+    MenuDrawing::drawBox (g, width, height, box, box.findColour (juce::ComboBox::backgroundColourId),
+                          box.findColour (juce::ComboBox::outlineColourId));
+}
+
+//==============================================================================
+PresetManagerGui::PresetManagerGui (GrendalAudioProcessor& p)
+    : AudioProcessorEditor (&p),
+      audioProcessor (p),
+      presetIndexAttachment (p.treeState, GrendalAudioProcessor::paramPresetMenuIndexStorer, presetIndexSlider),
+      dialogs (std::make_unique<AsyncPresetDialogs>())
+{
+    redDotImage = picture (BinaryData::preset_red_dot_png, BinaryData::preset_red_dot_pngSize);
+    saveImage = picture (BinaryData::preset_save_png, BinaryData::preset_save_pngSize);
+    saveAsImage = picture (BinaryData::preset_save_as_png, BinaryData::preset_save_as_pngSize);
+    nextImage = picture (BinaryData::preset_next_png, BinaryData::preset_next_pngSize);
+    previousImage = picture (BinaryData::preset_previous_png, BinaryData::preset_previous_pngSize);
+
+    presetFolder = PresetManager::getSharedDocumentsFolder().getChildFile ("Vantrel/Kerrow Qam/Presets");
+
+    saveButton.setClickingTogglesState (false);
+    saveButton.addListener (this);
+    addAndMakeVisible (saveButton);
+
+    previousButton.addListener (this);
+    addAndMakeVisible (previousButton);
+
+    nextButton.addListener (this);
+    addAndMakeVisible (nextButton);
+
+    saveAsButton.setClickingTogglesState (false);
+    saveAsButton.addListener (this);
+    addAndMakeVisible (saveAsButton);
+
+    addAndMakeVisible (presetIndexSlider);
+
+    presetCombo.onChange = [this] { presetMenuChanged(); };
+    presetCombo.setLookAndFeel (&presetLookAndFeel);
+    presetCombo.addListener (this);
+
+    presetLookAndFeel.setColour (juce::ComboBox::backgroundColourId, juce::Colours::green);
+    presetLookAndFeel.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
+
+    presetCombo.setTextWhenNothingSelected ("\t  Default");
+    presetCombo.setJustificationType (juce::Justification (juce::Justification::left));
+    addAndMakeVisible (presetCombo);
+
+    scanPresets();
+
+    // Only a selection made here posts the report that must not load. When
+    // nothing could be selected, none comes, and the user's first pick loads.
+    if (presetCombo.getSelectedId() == 0 && presetCombo.getText().isEmpty())
+        comboChangeCount = 1;
+
+    startTimer (1000);
+}
+
+PresetManagerGui::~PresetManagerGui()
+{
+    stopTimer();
+    presetCombo.setLookAndFeel (nullptr);
+}
+
+void PresetManagerGui::setDialogs (std::unique_ptr<PresetDialogs> newDialogs)
+{
+    jassert (newDialogs != nullptr);
+    dialogs = std::move (newDialogs);
+}
+
+void PresetManagerGui::mouseDown (const juce::MouseEvent&)
+{
+}
+
+//==============================================================================
+void PresetManagerGui::resized()
+{
+    const auto W = getWidth(), H = getHeight();
+    const auto Wf = (float) W, Hf = (float) H;
+
+    const auto S = (int) (Wf * 22.0f / designWidth);
+    const auto B = (int) ((22.0f / designHeight) * Hf);
+    const auto Y = (int) ((11.0f / designHeight) * Hf) - B / 2;
+
+    saveButton.setBounds ((int) (0.5f * (float) S) - S / 2, Y, S, B);
+    saveButton.setAlpha (0.0f);
+
+    saveAsButton.setBounds ((int) (Wf - 0.5f * (float) S) - S / 2, Y, S, B);
+    saveAsButton.setAlpha (0.0f);
+
+    const auto T = (int) (Wf * 18.0f / designWidth);
+    nextButton.setBounds ((int) ((float) (W - S) - 0.5f * (float) T) - T / 2, Y, T, B);
+    nextButton.setAlpha (0.0f);
+
+    previousButton.setBounds ((int) ((float) S + 0.5f * (float) T) - T / 2, Y, T, B);
+    previousButton.setAlpha (0.0f);
+
+    const auto C = (int) (100.0f * Wf / designWidth);
+    presetCombo.setBounds ((int) (0.5f * Wf) - C / 2, (int) (0.5f * Hf) - H / 2, C, H);
+    presetCombo.setAlpha (1.0f);
+}
+
+void PresetManagerGui::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    const auto S = w * 22.0f / designWidth;
+    const auto B = (22.0f / designHeight) * h;
+    const auto Y = (11.0f / designHeight) * h - B / 2.0f;
+    const auto T = 18.0f * w / designWidth;
+
+    auto pressed = [] (juce::Rectangle<float> r, float s, float b)
+    {
+        return r.reduced ((float) (0.02 * (double) s), (float) (0.02 * (double) b));
+    };
+
+    auto saveArea = juce::Rectangle<float> (0.5f * S - 0.5f * S, Y, S, B);
+    if (saveButton.isMouseButtonDown())
+        saveArea = pressed (saveArea, S, B);
+    g.drawImage (saveImage, saveArea);
+
+    auto saveAsArea = juce::Rectangle<float> ((w - 0.5f * S) - 0.5f * S, Y, S, B);
+    if (saveAsButton.isMouseButtonDown())
+        saveAsArea = pressed (saveAsArea, S, B);
+    g.drawImage (saveAsImage, saveAsArea);
+
+    if (audioProcessor.changeCounter.load() > 0 && suppressRedDot == 0)
+        setRedDotState (1);
+
+    if (getRedDotState() != 0)
+    {
+        const auto D = (float) (getWidth() / 40);
+        g.drawImage (redDotImage, juce::Rectangle<float> (0.0f, 0.0f, D, D));
+    }
+
+    g.drawImage (nextImage, juce::Rectangle<float> ((w - S) - T / 2.4f - T / 2.0f, Y, T, B));
+    g.drawImage (previousImage, juce::Rectangle<float> (S + T / 2.4f - T / 2.0f, Y, T, B));
+}
+
+void PresetManagerGui::timerCallback()
+{
+    if (suppressRedDot != 0)
+    {
+        audioProcessor.changeCounter = 0;
+        suppressRedDot = 0;
+    }
+}
+
+//==============================================================================
+void PresetManagerGui::setRedDotState (int value)
+{
+    TreeChildren::setIdAndValue (audioProcessor, extraType, redDotId, value);
+}
+
+int PresetManagerGui::getRedDotState()
+{
+    bool exists = false;
+    const auto id = TreeChildren::getProperty (audioProcessor, extraType, "id", &exists);
+
+    if (! exists || ! StateBlock::equalsIgnoringCase (id.toString(), redDotId))
+        return 9;
+
+    return leadingInt (TreeChildren::getProperty (audioProcessor, extraType, "value").toString());
+}
+
+void PresetManagerGui::setPresetNameIntoParameters (juce::String name)
+{
+    TreeChildren::setIdAndValue (audioProcessor, presetNameType, name, 0);
+}
+
+//==============================================================================
+void PresetManagerGui::fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification)
+{
+    presetCombo.clear (notification);
+
+    for (int i = 0; i < files.size(); ++i)
+        presetCombo.addItem (PresetFileAccess::menuTextOf (files.getReference (i)), i + 1);
+
+    presetFiles = files;
+}
+
+void PresetManagerGui::scanPresets()
+{
+    repaint();
+
+    fillMenu (PresetFileAccess::stampedList (audioProcessor.presetManager), juce::sendNotificationAsync);
+
+    const auto k = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load());
+    const auto text = juce::isPositiveAndBelow (k, presetFiles.size())
+                          ? PresetFileAccess::menuTextOf (presetFiles.getReference (k)) : juce::String();
+
+    presetCombo.setText (text, juce::sendNotificationAsync);
+
+    presetCombo.setSelectedId (presetCombo.getItemId (k), juce::sendNotificationAsync);
+}
+
+juce::File PresetManagerGui::currentPresetFile() const
+{
+    const auto k = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load());
+    return juce::isPositiveAndBelow (k, presetFiles.size()) ? presetFiles[k] : juce::File();
+}
+
+bool PresetManagerGui::menuMatchesFolder()
+{
+    return PresetFileAccess::plainList (audioProcessor.presetManager) == presetFiles;
+}
+
+void PresetManagerGui::refillMenuQuietly (const juce::File& toSelect)
+{
+    const auto current = currentPresetFile();
+
+    fillMenu (PresetFileAccess::stampedList (audioProcessor.presetManager), juce::dontSendNotification);
+
+    const auto index = toSelect == juce::File() ? -1 : presetFiles.indexOf (toSelect);
+    presetCombo.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
+
+    if (const auto position = current == juce::File() ? -1 : presetFiles.indexOf (current); position >= 0)
+        storePosition (position);
+
+    // No change report runs for this refill: give the items their actions here.
+    presetMenuChanged();
+    repaint();
+}
+
+void PresetManagerGui::storePosition (int position)
+{
+    audioProcessor.currentPresetIndex.store ((float) position);
+    presetIndexSlider.setValue ((double) position, juce::sendNotificationAsync);
+}
+
+void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
+{
+    audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    // The Q values of the very bytes restored, stored whole for the audio thread.
+    const auto qValues = PresetFileAccess::qValuesFromBytes (audioProcessor.presetManager, bytes);
+    audioProcessor.qValuesRand.store (QTableValues::fromArray (qValues));
+}
+
+//==============================================================================
+void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
+{
+    ++comboChangeCount;
+    morphRescanRequest = 1;
+
+    const auto loads = comboChangeCount >= 2;
+    bool loaded = false;
+    auto position = presetCombo.getSelectedItemIndex();
+
+    if (juce::isPositiveAndBelow (position, presetFiles.size()))
+    {
+        const auto target = presetFiles[position];
+
+        if (! menuMatchesFolder())
+        {
+            // The folder changed behind the menu: relist and find the picked
+            // preset by its file. Gone, it loads nothing, and the menu goes
+            // back to the preset that is loaded.
+            const bool stillListed = PresetFileAccess::plainList (audioProcessor.presetManager).contains (target);
+            refillMenuQuietly (stillListed ? target : currentPresetFile());
+            position = stillListed ? presetFiles.indexOf (target) : -1;
+        }
+
+        juce::MemoryBlock bytes;
+
+        if (position >= 0 && PresetFileAccess::readPresetFile (target, bytes))
+        {
+            storePosition (position);
+
+            if (loads)
+            {
+                restoreState (bytes);
+
+                // A file that could not be stamped may carry another position:
+                // the menu's position is the one that counts.
+                storePosition (position);
+
+                setRedDotState (0);
+                audioProcessor.changeCounter = 0;
+                suppressRedDot = 1;
+                savedFlag = 1;
+                loaded = true;
+            }
+        }
+    }
+
+    // The name the state carries is shown, and selects its preset, only where
+    // nothing was loaded (the opening): after a load it is the loaded file's
+    // own stamp, and following another name there could bounce between files
+    // that name each other.
+    if (! loaded)
+    {
+        bool exists = false;
+        const auto id = TreeChildren::getProperty (audioProcessor, presetNameType, "id", &exists);
+        const auto name = exists ? id.toString() : juce::String ("false");
+        const auto selected = presetCombo.getSelectedItemIndex();
+        const bool namesSelected = juce::isPositiveAndBelow (selected, presetFiles.size())
+                                   && PresetFileAccess::presetNameOf (presetFiles.getReference (selected)) == name;
+
+        if (! name.equalsIgnoreCase ("false") && ! namesSelected)
+            presetCombo.setText (name, juce::sendNotificationAsync);
+    }
+
+    repaint();
+}
+
+void PresetManagerGui::presetMenuChanged()
+{
+    const auto id = presetCombo.getSelectedId();
+
+    for (juce::PopupMenu::MenuItemIterator iterator (*presetCombo.getRootMenu()); iterator.next();)
+    {
+        auto& item = iterator.getItem();
+
+        if (item.itemID == id && id != 0)
+            item.setAction ([safe = juce::Component::SafePointer<PresetManagerGui> (this)]
+                            {
+                                if (safe != nullptr)
+                                    safe->comboBoxChanged (&safe->presetCombo);
+                            });
+        else
+            item.setAction (nullptr);
+    }
+}
+
+//==============================================================================
+void PresetManagerGui::buttonClicked (juce::Button* b)
+{
+    if (b == &saveButton)
+    {
+        saveIntoSelectedPreset();
+    }
+    else if (b == &saveAsButton)
+    {
+        repaint();
+        chooseFileAndSave();
+    }
+    else if (b == &previousButton)
+    {
+        if (const auto id = presetCombo.getSelectedId(); id >= 2)
+        {
+            presetCombo.setSelectedId (id - 1, juce::sendNotificationAsync);
+            comboBoxChanged (&presetCombo);
+        }
+    }
+    else if (b == &nextButton)
+    {
+        if (const auto id = presetCombo.getSelectedId(); id < presetCombo.getNumItems())
+        {
+            presetCombo.setSelectedId (id + 1, juce::sendNotificationAsync);
+            comboBoxChanged (&presetCombo);
+        }
+    }
+}
+
+void PresetManagerGui::saveIntoSelectedPreset()
+{
+    const auto position = presetCombo.getSelectedItemIndex();
+
+    // Nothing selected names no file: nothing is written and nothing claimed.
+    if (! juce::isPositiveAndBelow (position, presetFiles.size()))
+        return;
+
+    // The item's own file, whatever the folder holds now.
+    const auto target = presetFiles[position];
+
+    const auto nameBefore = TreeChildren::take (audioProcessor, presetNameType);
+    const auto redDotBefore = TreeChildren::take (audioProcessor, extraType);
+
+    setPresetNameIntoParameters (PresetFileAccess::presetNameOf (target));
+    setRedDotState (0);
+
+    juce::MemoryBlock block;
+    audioProcessor.getStateInformation (block);
+
+    if (! PresetFileAccess::writePreset (audioProcessor.presetManager, target, block))
+    {
+        TreeChildren::restore (audioProcessor, nameBefore);
+        TreeChildren::restore (audioProcessor, redDotBefore);
+        repaint();
+        dialogs->showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+        return;
+    }
+
+    audioProcessor.changeCounter = 0;
+    savedFlag = 1;
+
+    if (! menuMatchesFolder())
+        refillMenuQuietly (target);
+
+    repaint();
+}
+
+void PresetManagerGui::chooseFileAndSave()
+{
+    dialogs->chooseFileToSave (TRANS ("Save current state"), presetFolder, "*" + fileExtension,
+                               [safe = juce::Component::SafePointer<PresetManagerGui> (this)] (const juce::File& chosen)
+    {
+        if (safe == nullptr || chosen == juce::File())
+            return;
+
+        // The save panel here neither adds nor enforces the extension: add it,
+        // and ask before replacing a file that the name then names.
+        if (chosen.getFileName().endsWithIgnoreCase (safe->fileExtension))
+        {
+            safe->saveUnderNewName (chosen);
+            return;
+        }
+
+        const auto file = chosen.getSiblingFile (chosen.getFileName() + safe->fileExtension);
+
+        if (! file.exists())
+        {
+            safe->saveUnderNewName (file);
+            return;
+        }
+
+        safe->dialogs->askToConfirm (TRANS ("File already exists"),
+                                     TRANS ("There's already a file called: FLNM").replace ("FLNM", file.getFullPathName())
+                                         + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                     TRANS ("Overwrite"),
+                                     [safe, file] (bool confirmed)
+                                     {
+                                         if (safe != nullptr && confirmed)
+                                             safe->saveUnderNewName (file);
+                                     });
+    });
+}
+
+void PresetManagerGui::saveUnderNewName (const juce::File& file)
+{
+    const auto nameBefore = TreeChildren::take (audioProcessor, presetNameType);
+    const auto redDotBefore = TreeChildren::take (audioProcessor, extraType);
+
+    setPresetNameIntoParameters (PresetFileAccess::presetNameOf (file));
+    setRedDotState (0);
+
+    juce::MemoryBlock block;
+    audioProcessor.getStateInformation (block);
+
+    if (! PresetFileAccess::writePreset (audioProcessor.presetManager, file, block))
+    {
+        TreeChildren::restore (audioProcessor, nameBefore);
+        TreeChildren::restore (audioProcessor, redDotBefore);
+        repaint();
+        dialogs->showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+        return;
+    }
+
+    // Relisting renumbers the presets; the selection stays with its file. A
+    // file saved elsewhere is no preset of the folder: nothing loads.
+    const auto selected = presetCombo.getSelectedItemIndex();
+    refillMenuQuietly (juce::isPositiveAndBelow (selected, presetFiles.size()) ? presetFiles[selected] : juce::File());
+
+    const auto index = presetFiles.indexOf (file);
+
+    if (index < 0)
+        return;
+
+    juce::MemoryBlock bytes;
+
+    if (PresetFileAccess::readPresetFile (presetFiles[index], bytes))
+        audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    audioProcessor.currentPresetIndex.store ((float) index);
+    presetCombo.setSelectedId (index + 1, juce::dontSendNotification);
+    presetMenuChanged();
+
+    setRedDotState (0);
+    audioProcessor.changeCounter = 0;
+    suppressRedDot = 1;
+
+    // As a pick of the new preset: it loads with its Q values, and the panel
+    // resets the A/B slots and follows with the morph.
+    comboBoxChanged (&presetCombo);
+}

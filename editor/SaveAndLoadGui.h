@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "PresetDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The preset menu's look: LookAndFeel_V4 with the shared popup rows and a box
+// in the colours of its own colour table.
+class MyLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    MyLookAndFeel() = default;
+    ~MyLookAndFeel() override;
+
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+};
+
+// The preset bar: save, previous, the preset menu, next and save under a new
+// name, with a red dot for changes since the last load or save.
+//
+// Menu item i always stands for entry i of `presetFiles`, the listing the menu
+// was filled from. Before a load or a save reaches a file, the bar checks that
+// listing against the folder; when another instance added or removed a preset
+// meanwhile, it relists and selects again by file, so it never loads or writes
+// a file other than the one the item names.
+class PresetManagerGui : public juce::AudioProcessorEditor,
+                         public juce::Button::Listener,
+                         public juce::ComboBox::Listener,
+                         public juce::PopupMenu,
+                         public juce::Timer
+{
+public:
+    explicit PresetManagerGui (GrendalAudioProcessor& p);
+    ~PresetManagerGui() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void timerCallback() override;
+
+    void setRedDotState (int value);
+    int getRedDotState();
+
+    void scanPresets();
+    void setPresetNameIntoParameters (juce::String name);
+    void presetMenuChanged();
+
+    // Replaces the dialogs (tests answer them without windows).
+    void setDialogs (std::unique_ptr<PresetDialogs> newDialogs);
+    PresetDialogs& getDialogs() noexcept    { return *dialogs; }
+
+    float designWidth = 180.0f, designHeight = 20.0f;
+    int comboChangeCount = 0;
+    int extensionLength = 10;
+    int suppressRedDot = 1;
+    int morphRescanRequest = 0;
+    juce::ComboBox presetCombo;
+    int savedFlag = 0;
+    juce::Image redDotImage, saveImage, saveAsImage, nextImage, previousImage;
+    GrendalAudioProcessor& audioProcessor;
+    juce::TextButton saveButton, saveAsButton, previousButton, nextButton;
+    juce::Slider presetIndexSlider;
+    MyLookAndFeel presetLookAndFeel;
+    juce::File presetFolder;
+    juce::Array<juce::File> presetFiles;
+    juce::AudioProcessorValueTreeState::SliderAttachment presetIndexAttachment;
+    juce::String fileExtension { ".Qampreset" };
+
+private:
+    void saveIntoSelectedPreset();
+    void chooseFileAndSave();
+    void saveUnderNewName (const juce::File& file);
+
+    // Adds the items of `files` and makes them the listing the menu mirrors.
+    void fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification);
+
+    // Relists the folder (stamping it) and refills the menu without a change
+    // report, selecting `toSelect` when it is listed. The processor's stored
+    // position follows the preset it named, when that is still listed.
+    void refillMenuQuietly (const juce::File& toSelect);
+
+    // True when the folder lists exactly what the menu shows.
+    bool menuMatchesFolder();
+
+    // The file of the preset the processor's stored position names in the menu's listing.
+    juce::File currentPresetFile() const;
+
+    // Restores `bytes` as the processor's state and takes their Q values.
+    void restoreState (const juce::MemoryBlock& bytes);
+    void storePosition (int position);
+
+    std::unique_ptr<PresetDialogs> dialogs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerGui)
+};

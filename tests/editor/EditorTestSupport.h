@@ -1,0 +1,151 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "PresetDialogs.h"
+#include "PresetTestSupport.h"
+#include "SaveAndLoadGui.h"
+#include "SkinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Helpers for the editor tests: preset folders with known contents, dialogs
+// that the test answers, and reading the processor's state.
+namespace editortest
+{
+    // A preset file's tree: its own "wetdry" level (tells presets apart), a
+    // "pIndex", the effect engaged, fourteen Q values around `q`, a red-dot
+    // value of 0 and any further children.
+    inline juce::String presetTree (float wetDry, int pIndex, float q, const juce::String& extra = {})
+    {
+        juce::String xml = "<KerrowQam><PARAM id=\"wetdry\" value=\"" + juce::String (wetDry) + "\"/>"
+                           "<PARAM id=\"pIndex\" value=\"" + juce::String (pIndex) + "\"/>"
+                           "<PARAM id=\"bypass\" value=\"1\"/>";
+
+        for (int k = 0; k < 14; ++k)
+            xml << "<QVALUES" << k << " id=\"q" << k << "\" value=\"" << juce::String (q + 0.01f * (float) k) << "\"/>";
+
+        return xml + "<EXTRA id=\"reddotstate\" value=\"0\"/>" + extra + "</KerrowQam>";
+    }
+
+    // The Q table presetTree writes for `q`.
+    inline juce::Array<float> qTableFor (float q)
+    {
+        juce::Array<float> table;
+
+        for (int k = 0; k < 14; ++k)
+            table.add (juce::String (q + 0.01f * (float) k).getFloatValue());
+
+        return table;
+    }
+
+    inline float parameter (GrendalAudioProcessor& processor, const juce::String& id)
+    {
+        return processor.treeState.getRawParameterValue (id)->load();
+    }
+
+    inline void setParameter (GrendalAudioProcessor& processor, const juce::String& id, float value)
+    {
+        auto* p = processor.treeState.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    inline juce::Array<float> allParameters (GrendalAudioProcessor& processor)
+    {
+        juce::Array<float> values;
+
+        for (auto* p : processor.getParameters())
+            values.add (p->getValue());
+
+        return values;
+    }
+
+    inline juce::String childProperty (GrendalAudioProcessor& processor, const char* type, const char* property)
+    {
+        return processor.treeState.state.getChildWithName (type).getProperty (property).toString();
+    }
+
+    // Dialogs that the test answers. The record outlives the bar that owns the
+    // dialogs, so a test can answer after the bar is gone.
+    struct DialogRecord
+    {
+        juce::StringArray saveTitles, savePatterns;
+        juce::Array<juce::File> saveFolders;
+        std::function<void (const juce::File&)> pendingSave;
+        juce::StringArray warnings;   // "title|text"
+        juce::StringArray questions;
+        std::function<void (bool)> pendingQuestion;
+    };
+
+    class FakeDialogs : public PresetDialogs
+    {
+    public:
+        explicit FakeDialogs (std::shared_ptr<DialogRecord> r) : record (std::move (r)) {}
+
+        void chooseFileToSave (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
+                               std::function<void (const juce::File&)> onChosen) override
+        {
+            record->saveTitles.add (title);
+            record->saveFolders.add (startFolder);
+            record->savePatterns.add (pattern);
+            record->pendingSave = std::move (onChosen);
+        }
+
+        void showWarning (const juce::String& title, const juce::String& text) override
+        {
+            record->warnings.add (title + "|" + text);
+        }
+
+        void askToConfirm (const juce::String& title, const juce::String& text, const juce::String&,
+                           std::function<void (bool)> onAnswer) override
+        {
+            record->questions.add (title + "|" + text);
+            record->pendingQuestion = std::move (onAnswer);
+        }
+
+        std::shared_ptr<DialogRecord> record;
+    };
+
+    // Answers the save panel of the bar's last save-as click.
+    inline void answerSave (DialogRecord& record, const juce::File& file)
+    {
+        auto callback = std::exchange (record.pendingSave, nullptr);
+        ASSERT_TRUE (callback != nullptr);
+        callback (file);
+    }
+
+    inline void answerQuestion (DialogRecord& record, bool confirmed)
+    {
+        auto callback = std::exchange (record.pendingQuestion, nullptr);
+        ASSERT_TRUE (callback != nullptr);
+        callback (confirmed);
+    }
+
+    // Where render tests leave their pictures for a person to look at, when
+    // KERROW_QAM_RENDER_DIR names a folder.
+    inline void keepPicture (const juce::Image& picture, const juce::String& name, bool onDark = false)
+    {
+        auto image = picture;
+
+        if (onDark)
+        {
+            // White pictures on transparency vanish in most viewers.
+            image = juce::Image (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xff30343a));
+            g.drawImageAt (picture, 0, 0);
+        }
+
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("KERROW_QAM_RENDER_DIR", {});
+
+        if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+            return;
+
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}

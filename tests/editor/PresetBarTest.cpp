@@ -1,0 +1,609 @@
+#include "EditorTestSupport.h"
+#include "PresetFileAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+using namespace editortest;
+using namespace presettest;
+
+namespace
+{
+    // A preset folder, a processor that lists it and a preset bar on both.
+    class PresetBar : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { folder.createDirectory(); }
+
+        void TearDown() override
+        {
+            bar.reset();
+            processor.reset();
+        }
+
+        juce::File addPreset (const juce::String& name, float wetDry, float q, const juce::String& extra = {})
+        {
+            return writePreset (folder, name + ".Qampreset", presetTree (wetDry, 0, q, extra));
+        }
+
+        // Default, Alpha, Bravo, Charlie, Delta: wet/dry 0.1 apart, Q tables 0.1 apart.
+        void addFivePresets()
+        {
+            const char* names[] = { "Default", "Alpha", "Bravo", "Charlie", "Delta" };
+
+            for (int i = 0; i < 5; ++i)
+                addPreset (names[i], 0.1f * (float) i, 2.0f + 0.1f * (float) i);
+        }
+
+        void makeProcessor()    { processor = std::make_unique<GrendalAudioProcessor>(); }
+
+        void openBar (int width = 200, int height = 23)
+        {
+            bar = std::make_unique<PresetManagerGui> (*processor);
+            bar->setDialogs (std::make_unique<FakeDialogs> (dialogs));
+            bar->stopTimer();   // the test ticks it
+            bar->setSize (width, height);
+            pump();
+        }
+
+        static void pump()    { testsupport::pumpMessages (40); }
+
+        // A pick in the popup list: the selection changes, its report follows.
+        void pick (int index)
+        {
+            bar->presetCombo.setSelectedItemIndex (index, juce::sendNotificationAsync);
+            pump();
+        }
+
+        // Picking the item that is already selected runs its action.
+        void repickSelected()
+        {
+            const auto id = bar->presetCombo.getSelectedId();
+            bool ran = false;
+
+            for (juce::PopupMenu::MenuItemIterator it (*bar->presetCombo.getRootMenu()); it.next();)
+                if (it.getItem().itemID == id && it.getItem().action != nullptr)
+                {
+                    it.getItem().action();
+                    ran = true;
+                }
+
+            ASSERT_TRUE (ran);
+            pump();
+        }
+
+        void click (juce::Button& button)
+        {
+            bar->buttonClicked (&button);
+            pump();
+        }
+
+        juce::StringArray menuTexts() const
+        {
+            juce::StringArray texts;
+
+            for (int i = 0; i < bar->presetCombo.getNumItems(); ++i)
+                texts.add (bar->presetCombo.getItemText (i));
+
+            return texts;
+        }
+
+        float wetDry() const    { return parameter (*processor, "wetdry"); }
+        int storedPosition() const    { return (int) processor->currentPresetIndex.load(); }
+
+        testsupport::ScopedSharedDocuments documents;
+        const juce::File folder = documents.getPresetFolder();
+        std::unique_ptr<GrendalAudioProcessor> processor;
+        std::unique_ptr<PresetManagerGui> bar;
+        std::shared_ptr<DialogRecord> dialogs = std::make_shared<DialogRecord>();
+    };
+
+    void restoreFile (GrendalAudioProcessor& processor, const juce::File& file)
+    {
+        const auto bytes = readBytes (file);
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    }
+}
+
+//==============================================================================
+TEST_F (PresetBar, OpensOnTheStoredPositionWithoutTouchingTheParameters)
+{
+    addFivePresets();
+    makeProcessor();
+
+    // As a host restores a project in which "Bravo" was loaded and then edited.
+    restoreFile (*processor, folder.getChildFile ("Bravo.Qampreset"));
+    setParameter (*processor, "wetdry", 0.77f);
+    ASSERT_EQ (storedPosition(), 2);
+    const auto before = allParameters (*processor);
+
+    openBar();
+
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 2);
+    EXPECT_EQ (bar->comboChangeCount, 1);
+    EXPECT_EQ (bar->savedFlag, 0);
+    EXPECT_EQ (allParameters (*processor), before);
+    EXPECT_EQ (bar->presetIndexSlider.getValue(), 2.0);
+
+    // The listing stamped every file with its position and name.
+    for (int i = 0; i < bar->presetFiles.size(); ++i)
+    {
+        const auto xml = readPreset (bar->presetFiles[i]);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (paramText (*xml, "pIndex").getIntValue(), i);
+        EXPECT_EQ (text (presetNames (*xml)), bar->presetFiles[i].getFileNameWithoutExtension());
+    }
+}
+
+TEST_F (PresetBar, OpeningFollowsTheStatesPresetNameAndLoadsIt)
+{
+    addFivePresets();
+    makeProcessor();
+    restoreFile (*processor, folder.getChildFile ("Bravo.Qampreset"));
+    processor->treeState.state.getChildWithName ("PRESETNAME").setProperty ("id", "Delta", nullptr);
+
+    openBar();
+
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
+    EXPECT_NEAR (wetDry(), 0.4f, 1.0e-6f);
+    EXPECT_EQ (storedPosition(), 4);
+    EXPECT_EQ (bar->savedFlag, 1);
+}
+
+TEST_F (PresetBar, PickLoadsWithItsQValuesAndRepickDropsEdits)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    ASSERT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
+
+    pick (3);
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (processor->qValuesRand.toArray(), qTableFor (2.3f));
+    EXPECT_EQ (storedPosition(), 3);
+    EXPECT_EQ (bar->presetIndexSlider.getValue(), 3.0);
+    EXPECT_EQ (bar->savedFlag, 1);
+    EXPECT_EQ (bar->morphRescanRequest, 1);
+    EXPECT_EQ (bar->suppressRedDot, 1);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Charlie");
+
+    bar->savedFlag = 0;
+    setParameter (*processor, "wetdry", 0.9f);
+    repickSelected();
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (bar->savedFlag, 1);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+}
+
+TEST_F (PresetBar, QValuesComeFromTheBytesLoadedNotFromAPositionReadBack)
+{
+    addFivePresets();
+
+    // A preset the listing may not stamp keeps a foreign position (4, Delta's).
+    const auto charlie = addPreset ("Charlie", 0.3f, 2.3f);
+    writeBytes (charlie, blockFromXml (presetTree (0.3f, 4, 2.3f)));
+    charlie.setReadOnly (true);
+
+    makeProcessor();
+    openBar();
+    pick (3);
+
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (processor->qValuesRand.toArray(), qTableFor (2.3f));
+    EXPECT_EQ (storedPosition(), 3);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+    charlie.setReadOnly (false);
+}
+
+TEST_F (PresetBar, PreviousAndNextStopAtTheEnds)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+
+    click (bar->previousButton);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
+    EXPECT_EQ (bar->comboChangeCount, 1);   // nothing happened
+
+    click (bar->nextButton);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+    EXPECT_NEAR (wetDry(), 0.1f, 1.0e-6f);
+    EXPECT_EQ (storedPosition(), 1);
+
+    pick (4);
+    const auto count = bar->comboChangeCount;
+    click (bar->nextButton);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
+    EXPECT_EQ (bar->comboChangeCount, count);
+
+    click (bar->previousButton);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+}
+
+TEST_F (PresetBar, NextWithNothingSelectedPicksTheFirstAndTheFirstPickLoads)
+{
+    addFivePresets();
+    makeProcessor();
+    setParameter (*processor, "wetdry", 0.9f);
+    processor->currentPresetIndex.store (7.0f);   // beyond the list: nothing selected
+    openBar();
+    ASSERT_EQ (bar->presetCombo.getSelectedItemIndex(), -1);
+    EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
+
+    click (bar->nextButton);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
+    EXPECT_NEAR (wetDry(), 0.0f, 1.0e-6f);   // the user's first pick loads
+    EXPECT_EQ (bar->savedFlag, 1);
+}
+
+TEST_F (PresetBar, SaveWritesTheSelectedPresetWithItsNameAndALoweredDot)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (2);
+    bar->savedFlag = 0;
+
+    setParameter (*processor, "wetdry", 0.66f);
+    bar->timerCallback();
+    setParameter (*processor, "wetdry", 0.65f);
+    (void) bar->createComponentSnapshot (bar->getLocalBounds());
+    ASSERT_EQ (bar->getRedDotState(), 1);
+
+    const auto others = readBytes (folder.getChildFile ("Charlie.Qampreset"));
+    click (bar->saveButton);
+
+    const auto xml = readPreset (folder.getChildFile ("Bravo.Qampreset"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_NEAR (paramText (*xml, "wetdry").getFloatValue(), 0.65f, 1.0e-6f);
+    EXPECT_EQ (text (presetNames (*xml)), "Bravo");
+    EXPECT_EQ (xml->getChildByName ("EXTRA")->getStringAttribute ("value"), "0");
+    EXPECT_EQ (readBytes (folder.getChildFile ("Charlie.Qampreset")), others);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    EXPECT_EQ (processor->changeCounter.load(), 0);
+    EXPECT_EQ (bar->savedFlag, 1);
+    EXPECT_EQ (bar->suppressRedDot, 0);   // a plain save does not suspend the dot
+    EXPECT_TRUE (dialogs->warnings.isEmpty());
+
+    // Nothing but the presets and the lock file is left in the folder.
+    EXPECT_EQ (text (folderContents (folder)),
+               ".KerrowQam-presets.lock|Alpha.Qampreset|Bravo.Qampreset|Charlie.Qampreset|Default.Qampreset|Delta.Qampreset");
+}
+
+TEST_F (PresetBar, SaveWithNothingSelectedWritesAndClaimsNothing)
+{
+    makeProcessor();   // an empty folder
+    openBar();
+    ASSERT_EQ (bar->presetCombo.getNumItems(), 0);
+
+    processor->treeState.state.getOrCreateChildWithName ("EXTRA", nullptr).setProperty ("id", "reddotstate", nullptr)
+                                                                          .setProperty ("value", 1, nullptr);
+    processor->changeCounter = 5;
+    click (bar->saveButton);
+
+    EXPECT_EQ (bar->savedFlag, 0);
+    EXPECT_EQ (bar->getRedDotState(), 1);
+    EXPECT_EQ (processor->changeCounter.load(), 5);
+    EXPECT_FALSE (processor->treeState.state.getChildWithName ("PRESETNAME").isValid());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.Qampreset"), 0);
+}
+
+TEST_F (PresetBar, AFailedSaveWarnsAndChangesNothing)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (1);
+    bar->timerCallback();
+    bar->savedFlag = 0;
+
+    setParameter (*processor, "wetdry", 0.55f);
+    (void) bar->createComponentSnapshot (bar->getLocalBounds());
+    ASSERT_EQ (bar->getRedDotState(), 1);
+    const auto counter = processor->changeCounter.load();
+
+    const auto alpha = folder.getChildFile ("Alpha.Qampreset");
+    const auto bytes = readBytes (alpha);
+    alpha.setReadOnly (true);
+    click (bar->saveButton);
+    alpha.setReadOnly (false);
+
+    EXPECT_EQ (dialogs->warnings.joinIntoString ("\n"), "Error whilst saving|Couldn't write to the specified file!");
+    EXPECT_EQ (readBytes (alpha), bytes);
+    EXPECT_EQ (bar->getRedDotState(), 1);
+    EXPECT_EQ (processor->changeCounter.load(), counter);
+    EXPECT_EQ (bar->savedFlag, 0);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Alpha");
+}
+
+TEST_F (PresetBar, SaveUnderANewNameThatSortsFirstSelectsItAndMovesTheCurrentOneDown)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (3);   // Charlie
+    setParameter (*processor, "wetdry", 0.123f);
+    bar->savedFlag = 0;
+
+    click (bar->saveAsButton);
+    ASSERT_EQ (dialogs->saveTitles.joinIntoString ("|"), "Save current state");
+    EXPECT_EQ (dialogs->saveFolders[0], folder);
+    EXPECT_EQ (dialogs->savePatterns[0], "*.Qampreset");
+
+    answerSave (*dialogs, folder.getChildFile ("Aardvark"));   // the extension is added
+    pump();
+
+    const auto file = folder.getChildFile ("Aardvark.Qampreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Aardvark|Alpha|Bravo|Charlie|Delta");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+    EXPECT_EQ (storedPosition(), 1);
+    EXPECT_EQ (bar->presetIndexSlider.getValue(), 1.0);
+    EXPECT_NEAR (wetDry(), 0.123f, 1.0e-6f);
+    EXPECT_EQ (bar->savedFlag, 1);
+    EXPECT_EQ (bar->suppressRedDot, 1);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Aardvark");
+
+    const auto xml = readPreset (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (paramText (*xml, "pIndex").getIntValue(), 1);
+    EXPECT_EQ (text (presetNames (*xml)), "Aardvark");
+    EXPECT_EQ (paramText (*readPreset (folder.getChildFile ("Charlie.Qampreset")), "pIndex").getIntValue(), 4);
+}
+
+TEST_F (PresetBar, SaveUnderAnExistingNameAsksFirstWhenTheExtensionWasAdded)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (1);
+    setParameter (*processor, "wetdry", 0.5f);
+    const auto bravo = folder.getChildFile ("Bravo.Qampreset");
+    const auto bytes = readBytes (bravo);
+
+    // Declined: nothing written.
+    click (bar->saveAsButton);
+    answerSave (*dialogs, folder.getChildFile ("Bravo"));
+    ASSERT_EQ (dialogs->questions.size(), 1);
+    answerQuestion (*dialogs, false);
+    pump();
+    EXPECT_EQ (readBytes (bravo), bytes);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+
+    // Confirmed: replaced, found again by its file and loaded.
+    click (bar->saveAsButton);
+    answerSave (*dialogs, folder.getChildFile ("Bravo"));
+    answerQuestion (*dialogs, true);
+    pump();
+    EXPECT_NEAR (paramText (*readPreset (bravo), "wetdry").getFloatValue(), 0.5f, 1.0e-6f);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 2);
+    EXPECT_EQ (storedPosition(), 2);
+
+    // A name typed with the extension, in any case, was asked about by the panel itself.
+    click (bar->saveAsButton);
+    answerSave (*dialogs, folder.getChildFile ("Delta.QAMPRESET"));
+    pump();
+    EXPECT_EQ (dialogs->questions.size(), 2);
+    EXPECT_TRUE (folder.getChildFile ("Delta.QAMPRESET").existsAsFile());
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta|Delta");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(),
+               bar->presetFiles.indexOf (folder.getChildFile ("Delta.QAMPRESET")));
+}
+
+TEST_F (PresetBar, SaveUnderANewNameOutsideTheFolderLoadsNothing)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (2);
+    setParameter (*processor, "wetdry", 0.42f);
+    bar->savedFlag = 0;
+
+    // The same file name as a preset of the folder, in another folder.
+    const auto elsewhere = documents.folder.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    click (bar->saveAsButton);
+    answerSave (*dialogs, elsewhere.getChildFile ("Delta.Qampreset"));
+    pump();
+
+    EXPECT_TRUE (elsewhere.getChildFile ("Delta.Qampreset").existsAsFile());
+    EXPECT_NEAR (wetDry(), 0.42f, 1.0e-6f);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 2);
+    EXPECT_EQ (storedPosition(), 2);
+    EXPECT_EQ (bar->savedFlag, 0);
+    EXPECT_TRUE (dialogs->warnings.isEmpty());
+}
+
+TEST_F (PresetBar, CancelledOrFailedSaveUnderANewNameChangesNothing)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    pick (1);
+    bar->timerCallback();
+    setParameter (*processor, "wetdry", 0.33f);
+    (void) bar->createComponentSnapshot (bar->getLocalBounds());
+    const auto contents = folderContents (folder);
+
+    click (bar->saveAsButton);
+    answerSave (*dialogs, {});
+    pump();
+    EXPECT_EQ (folderContents (folder), contents);
+    EXPECT_EQ (bar->getRedDotState(), 1);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Alpha");
+
+    const auto locked = documents.folder.getChildFile ("locked");
+    locked.createDirectory();
+    locked.setReadOnly (true);
+    click (bar->saveAsButton);
+    answerSave (*dialogs, locked.getChildFile ("New.Qampreset"));
+    pump();
+    locked.setReadOnly (false);
+
+    EXPECT_EQ (dialogs->warnings.joinIntoString ("\n"), "Error whilst saving|Couldn't write to the specified file!");
+    EXPECT_FALSE (locked.getChildFile ("New.Qampreset").exists());
+    EXPECT_EQ (bar->getRedDotState(), 1);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Alpha");
+    EXPECT_NEAR (wetDry(), 0.33f, 1.0e-6f);
+}
+
+TEST_F (PresetBar, AnswersAfterTheBarIsGoneDoNothing)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    setParameter (*processor, "wetdry", 0.2f);
+
+    click (bar->saveAsButton);
+    bar.reset();
+
+    const auto contents = folderContents (folder);
+    answerSave (*dialogs, folder.getChildFile ("Late"));
+    pump();
+    EXPECT_EQ (folderContents (folder), contents);
+}
+
+TEST_F (PresetBar, PresetsAddedOrRemovedBehindTheMenuAreFoundByFile)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+
+    // Another instance adds a preset that sorts before Charlie.
+    addPreset ("Bravissimo", 0.25f, 2.25f);
+    pick (3);   // the menu still shows Charlie there
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravissimo|Bravo|Charlie|Delta");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
+    EXPECT_EQ (storedPosition(), 4);
+
+    // ... and removes one: picking it loads nothing, the menu goes back to Charlie.
+    folder.getChildFile ("Bravissimo.Qampreset").deleteFile();
+    setParameter (*processor, "wetdry", 0.77f);
+    pick (2);
+    EXPECT_NEAR (wetDry(), 0.77f, 1.0e-6f);
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+    EXPECT_EQ (storedPosition(), 3);
+
+    // A save after another addition writes the selected item's own file only.
+    addPreset ("Aaa", 0.9f, 2.9f);
+    const auto added = readBytes (folder.getChildFile ("Aaa.Qampreset"));
+    click (bar->saveButton);
+    EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Charlie.Qampreset")), "wetdry").getFloatValue(), 0.77f, 1.0e-6f);
+    EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Aaa.Qampreset")), "wetdry").getFloatValue(), 0.9f, 1.0e-6f);
+    EXPECT_EQ (bar->presetCombo.getText(), "Charlie");
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
+    EXPECT_EQ (storedPosition(), 4);
+}
+
+TEST_F (PresetBar, AFileNamedOnlyByTheExtensionKeepsMenuAndListInStep)
+{
+    addPreset ("Default", 0.0f, 2.0f);
+    addPreset ("", 0.6f, 2.6f);
+    addPreset ("Alpha", 0.1f, 2.1f);
+    makeProcessor();
+    openBar();
+
+    EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|.Qampreset|Alpha");
+
+    pick (2);
+    EXPECT_NEAR (wetDry(), 0.1f, 1.0e-6f);
+    pick (1);
+    EXPECT_NEAR (wetDry(), 0.6f, 1.0e-6f);
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+    EXPECT_EQ (storedPosition(), 1);
+}
+
+TEST_F (PresetBar, RedDotTimeline)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+    auto paintBar = [this] { (void) bar->createComponentSnapshot (bar->getLocalBounds()); };
+
+    // Opening: changes before the first tick never light the dot.
+    setParameter (*processor, "wetdry", 0.5f);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 0);
+
+    bar->timerCallback();
+    EXPECT_EQ (processor->changeCounter.load(), 0);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    setParameter (*processor, "wetdry", 0.4f);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 1);
+
+    // A load lowers it and suspends it until the next tick.
+    pick (2);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    setParameter (*processor, "wetdry", 0.3f);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    bar->timerCallback();
+    bar->timerCallback();   // a second tick does nothing more
+    setParameter (*processor, "wetdry", 0.35f);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 1);
+
+    // A save lowers it without suspending it.
+    click (bar->saveButton);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    setParameter (*processor, "wetdry", 0.45f);
+    paintBar();
+    EXPECT_EQ (bar->getRedDotState(), 1);
+
+    // The dot is what the tree says: another id, in capitals, or no child.
+    auto extra = processor->treeState.state.getChildWithName ("EXTRA");
+    extra.setProperty ("id", "REDDOTSTATE", nullptr).setProperty ("value", "0", nullptr);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    extra.setProperty ("value", "99999999999999999999", nullptr);
+    EXPECT_EQ (bar->getRedDotState(), INT_MAX);
+    extra.setProperty ("value", "x", nullptr);
+    EXPECT_EQ (bar->getRedDotState(), 0);
+    extra.setProperty ("id", "other", nullptr);
+    EXPECT_EQ (bar->getRedDotState(), 9);
+    processor->treeState.state.removeChild (extra, nullptr);
+    EXPECT_EQ (bar->getRedDotState(), 9);
+}
+
+TEST_F (PresetBar, TreeEditsDoNotRaceTheHostsStateCalls)
+{
+    addFivePresets();
+    makeProcessor();
+    openBar();
+
+    juce::MemoryBlock preset = readBytes (folder.getChildFile ("Alpha.Qampreset"));
+    std::atomic<bool> stop { false };
+
+    std::thread host ([&]
+    {
+        juce::MemoryBlock block;
+
+        while (! stop.load())
+        {
+            processor->getStateInformation (block);
+            processor->setStateInformation (preset.getData(), (int) preset.getSize());
+        }
+    });
+
+    for (int i = 0; i < 400; ++i)
+    {
+        bar->setRedDotState (i % 2);
+        bar->setPresetNameIntoParameters ("Name " + juce::String (i));
+        (void) bar->getRedDotState();
+    }
+
+    stop = true;
+    host.join();
+    EXPECT_TRUE (processor->treeState.state.getChildWithName ("EXTRA").isValid());
+}
