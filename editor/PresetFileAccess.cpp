@@ -1,8 +1,6 @@
 #include "PresetFileAccess.h"
-#include "StateBlock.h"
 
 #include <climits>
-#include <sys/stat.h>
 
 namespace PresetFileAccess
 {
@@ -40,49 +38,6 @@ namespace PresetFileAccess
     {
         const PresetManager::ScopedFolderLock lock (manager.presetFolder);
         return manager.parseAndChangeTheIndexNumOFPresets (plainList (manager));
-    }
-
-    bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
-    {
-        bytes.reset();
-
-        // Only a regular file: anyone may put a pipe or a link to a device in
-        // the shared folder, and reading one would never end.
-        struct stat info {};
-
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-            return false;
-
-        // State blocks travel with an int size: a larger file cannot be one.
-        if (info.st_size > (off_t) INT_MAX)
-            return false;
-
-        if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) INT_MAX)
-        {
-            bytes.reset();
-            return false;
-        }
-
-        return true;
-    }
-
-    juce::Array<float> qValuesFromBytes (PresetManager& manager, const juce::MemoryBlock& bytes)
-    {
-        const auto xml = StateBlock::readXml (bytes.getData(), (int) bytes.getSize());
-
-        if (xml == nullptr || ! StateBlock::equalsIgnoringCase (xml->getTagName(), manager.rootTag))
-            return manager.qValues;
-
-        for (int k = 0; k < 14; ++k)
-        {
-            const auto tag = "QVALUES" + juce::String (k);
-
-            for (auto* child : xml->getChildIterator())
-                if (StateBlock::equalsIgnoringCase (child->getTagName(), tag))
-                    manager.qValues.set (k, (float) child->getStringAttribute ("value").trim().getDoubleValue());
-        }
-
-        return manager.qValues;
     }
 
     bool writePreset (PresetManager& manager, const juce::File& file, const juce::MemoryBlock& bytes)

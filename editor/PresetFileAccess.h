@@ -5,8 +5,7 @@
 #include <juce_core/juce_core.h>
 
 // What the editor's preset menus do with preset files, in one place: names,
-// the two listings, reading a file's bytes, the Q values of loaded bytes and
-// the one safe way to write a preset.
+// the two listings and the one safe way to write a preset.
 namespace PresetFileAccess
 {
     // Characters cut from a file name to form its preset name (".Qampreset").
@@ -30,15 +29,6 @@ namespace PresetFileAccess
 
     // The plain list stamped with positions only (the morph-target menu's).
     juce::Array<juce::File> indexStampedList (PresetManager& manager);
-
-    // Reads a preset file whole. False, with `bytes` empty, when it cannot be
-    // read or is too large to be a state block.
-    bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
-
-    // The Q values of a preset's bytes, by the rule of the preset manager's
-    // own reader: entries the bytes lack keep the manager's previous values,
-    // and the manager keeps the result for the next call.
-    juce::Array<float> qValuesFromBytes (PresetManager& manager, const juce::MemoryBlock& bytes);
 
     // Replaces `file` whole with `bytes` under the preset folder's lock. A file
     // or folder that may not be written is refused up front (a rename would

@@ -278,7 +278,7 @@ void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
     audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
     // The Q values of the very bytes restored, stored whole for the audio thread.
-    const auto qValues = PresetFileAccess::qValuesFromBytes (audioProcessor.presetManager, bytes);
+    const auto qValues = audioProcessor.presetManager.loadQValuesFromBytes (bytes);
     audioProcessor.qValuesRand.store (QTableValues::fromArray (qValues));
 }
 
@@ -308,7 +308,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
         juce::MemoryBlock bytes;
 
-        if (position >= 0 && PresetFileAccess::readPresetFile (target, bytes))
+        if (position >= 0 && PresetManager::readPresetFile (target, bytes))
         {
             storePosition (position);
 
@@ -504,7 +504,7 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
 
     juce::MemoryBlock bytes;
 
-    if (PresetFileAccess::readPresetFile (presetFiles[index], bytes))
+    if (PresetManager::readPresetFile (presetFiles[index], bytes))
         audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
     audioProcessor.currentPresetIndex.store ((float) index);
