@@ -296,11 +296,11 @@ TEST (PreparationOverlap, ASwitchChangeInAnyOrderIsNeitherLostNorDesignedForTheO
         setParameter (processor, "bbtn", 1.0f);
         setParameter (processor, "abtn", 0.0f);
 
+        const auto step = c.when == When::whileChoosing ? Step::qTableChosen : Step::filtersDesigned;
+        bool done = false;
+
         if (c.when == When::whileChoosing || c.when == When::afterDesigning)
         {
-            const auto step = c.when == When::whileChoosing ? Step::qTableChosen : Step::filtersDesigned;
-            bool done = false;
-
             processor.preparationProbe = [&] (Step reached)
             {
                 if (reached == step && ! std::exchange (done, true))
