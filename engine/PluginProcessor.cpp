@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <thread>
 
 //==============================================================================
 const juce::String GrendalAudioProcessor::paramLowPass { "lpass" };
@@ -137,7 +139,7 @@ private:
         // manager is no more thread-safe than the tree.
         const juce::ScopedLock stateLock (owner->stateLock);
 
-        owner->flushPendingTreeWrites();
+        owner->serviceLiveTree();
 
         if (++ticks % 10 == 0)
             owner->undoManager.beginNewTransaction();
@@ -382,15 +384,52 @@ void GrendalAudioProcessor::designFilters (double sampleRate) noexcept
     outputChain.reset();
 }
 
-void GrendalAudioProcessor::updateCoefficients (double sampleRate, int) noexcept
+void GrendalAudioProcessor::updateCoefficients (double sampleRate, int)
 {
     // The design itself runs on the audio thread at the start of its next
     // block (or in the next preparation), so it never meets a block half way.
-    // The chains keep the block size of their last preparation.
-    if (sampleRate > 0.0 && std::isfinite (sampleRate))
-        requestedDesignRate.store (sampleRate);
-
+    // The chains keep the block size of their last preparation. A rate that
+    // is no usable rate leaves the design to the stored one.
+    requestedDesignRate.store (sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0);
     designRequests.fetch_add (1);
+
+    if (! isPrepared.load())
+        designBeforePreparation();
+}
+
+void GrendalAudioProcessor::designBeforePreparation()
+{
+    // Whoever holds the design lets go and then looks for requests that came
+    // in meanwhile: a request that finds it busy is never left unserved.
+    for (;;)
+    {
+        if (designBusy.exchange (true))
+            return;
+
+        auto served = designRequestsServed;
+
+        if (! isPrepared.load())
+        {
+            served = designRequests.load();
+
+            if (served != designRequestsServed)
+            {
+                designRequestsServed = served;
+
+                const auto explicitRate = requestedDesignRate.load();
+                const auto rate = explicitRate > 0.0 ? explicitRate : storedSampleRate.load();
+
+                prepareFilterChains ({ rate, (juce::uint32) storedBlockSize.load(), (juce::uint32) getTotalNumOutputChannels() });
+                designFilters (rate);
+            }
+        }
+
+        const auto prepared = isPrepared.load();
+        designBusy.store (false);
+
+        if (prepared || designRequests.load() == served)
+            return;
+    }
 }
 
 void GrendalAudioProcessor::applyRequestedDesign() noexcept
@@ -400,7 +439,9 @@ void GrendalAudioProcessor::applyRequestedDesign() noexcept
     if (requests != designRequestsServed)
     {
         designRequestsServed = requests;
-        designFilters (requestedDesignRate.load());
+
+        const auto explicitRate = requestedDesignRate.load();
+        designFilters (explicitRate > 0.0 ? explicitRate : storedSampleRate.load());
     }
 }
 
@@ -427,23 +468,35 @@ void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     leftRightDelay->prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 0 });
 
-    if (valueAButton.load() > 0.5f)         selectQTable (QTableValues::fromArray (qValuesA));
-    else if (valueBButton.load() > 0.5f)    selectQTable (QTableValues::fromArray (qValuesB));
-    else if (valueCButton.load() > 0.5f)    selectQTable (QTableValues::fromArray (qValuesC));
-    else if (valueRandButton.load() > 0.5f) selectQTable (qValuesRand.load());
+    // A design made before the first preparation writes the same chains.
+    while (designBusy.exchange (true))
+        std::this_thread::yield();
+
+    selectQTableFromButtons();
 
     const auto numInputs = getTotalNumInputChannels();
 
-    prepareFilterChains ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() });
-    requestedDesignRate.store (sampleRate);
+    // A request counted from here on is served at the next block, with the
+    // rate stored below.
+    requestedDesignRate.store (0.0);
     designRequestsServed = designRequests.load();
+
+    prepareFilterChains ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() });
     designFilters (sampleRate);
+    probe (PreparationStep::filtersDesigned);
 
     storedSampleRate.store (sampleRate);
     storedBlockSize.store (samplesPerBlock);
 
+    // A "wetdry" change made before this call is one the preparation settles
+    // on; the audio thread hands the mixer the mirror's value at its next
+    // block, however the two calls overlapped.
+    if (wetDryChanged.exchange (false))
+        dspMixer->setWetProportion (valueWetDry.load());
+
     dspMixer->prepare ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, numInputs) });
-    dspMixer->setWetProportion (valueWetDry.load());
+    probe (PreparationStep::mixerPrepared);
+    wetDryChanged.store (true);
 
     for (auto& buffer : pathBuffers)
         buffer.setSize (numInputs, samplesPerBlock, false, false, false);
@@ -460,11 +513,52 @@ void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     sectionSize = juce::jmin (samplesPerBlock, 4096);
     fadeBuffer.setSize (numInputs, sectionSize, false, true, false);
 
-    masterGain->setCurrentAndTarget (valueOutputGain.load());
+    const auto outputGain = valueOutputGain.load();
+    probe (PreparationStep::outputGainRead);
+    masterGain->setCurrentAndTarget (outputGain);
+
+    // An "outvol" change that came after the reading above sets its target
+    // after this point too; one whose target was overwritten here is restored.
+    if (const auto latest = valueOutputGain.load(); latest != outputGain)
+        masterGain->setTarget (latest);
 
     preparedChannels = juce::jmin (numInputs, getTotalNumOutputChannels());
     preparedBlockSize = samplesPerBlock;
     isPrepared.store (true);
+    designBusy.store (false);
+}
+
+void GrendalAudioProcessor::selectQTableFromButtons()
+{
+    // The first button above 0.5 in the order A, B, C, Rand decides. A switch
+    // change running meanwhile could otherwise be overwritten with a choice
+    // made from mirrors older than it: then the choice is made again, once no
+    // change is half done and none began while choosing.
+    for (;;)
+    {
+        const auto begun = qSelectionsBegun.load();
+
+        if (qSelectionsEnded.load() != begun)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+
+        std::optional<QTableValues> chosen;
+
+        if (valueAButton.load() > 0.5f)         chosen = QTableValues::fromArray (qValuesA);
+        else if (valueBButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesB);
+        else if (valueCButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesC);
+        else if (valueRandButton.load() > 0.5f) chosen = qValuesRand.load();
+
+        probe (PreparationStep::qTableChosen);
+
+        if (chosen.has_value())
+            selectQTable (*chosen);
+
+        if (qSelectionsBegun.load() == begun)
+            return;
+    }
 }
 
 void GrendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -487,6 +581,9 @@ void GrendalAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     applyRequestedDesign();
+
+    if (wetDryChanged.exchange (false))
+        dspMixer->setWetProportion (valueWetDry.load());
 
     enum class Mode { bypassed, engaged, engaging, releasing };
     const auto mode = (engage > 0.5f && previous > 0.5f) ? Mode::engaged
@@ -675,8 +772,10 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
     }
     else if (parameterID == paramWetDry)
     {
-        dspMixer->setWetProportion (newValue);
+        // The mixer takes the mirror as it stands at the next block, so a
+        // preparation running meanwhile can never hand it an older value.
         valueWetDry.exchange (newValue);
+        wetDryChanged.store (true);
     }
     else if (parameterID == paramBypassButton)
     {
@@ -695,6 +794,9 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
             drawRandomQTable();
 
         countAgain();
+
+        // A preparation choosing from the mirrors meanwhile chooses again.
+        qSelectionsBegun.fetch_add (1);
 
         if (parameterID == paramAButton)
         {
@@ -717,7 +819,11 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
             if (newValue > 0.5f) selectQTable (qValuesRand.load());
         }
 
-        updateCoefficients (storedSampleRate.load(), storedBlockSize.load());
+        qSelectionsEnded.fetch_add (1);
+
+        // No rate goes with the request: the design takes the stored one when
+        // it is made.
+        updateCoefficients (0.0, 0);
     }
     else if (parameterID == paramOutputGain)
     {
@@ -792,24 +898,29 @@ void GrendalAudioProcessor::drawRandomQTable() noexcept
     pendingDraw.store (draw);
 }
 
-void GrendalAudioProcessor::flushPendingTreeWrites (int insertIndex)
+bool GrendalAudioProcessor::ownsLiveTree()
 {
-    const juce::ScopedLock lock (stateLock);
+    // With no message manager there is no message thread to share it with.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
 
-    PendingQDraw draw;
+bool GrendalAudioProcessor::takePendingDraw (PendingQDraw& draw, bool consume)
+{
     uint64_t version = 0;
 
     if (pendingDraw.version() == pendingDrawServed || ! pendingDraw.load (draw, version))
-        return;
+        return false;
 
-    pendingDrawServed = version;
+    if (consume)
+        pendingDrawServed = version;
 
-    if (draw.treeGeneration != treeGeneration.load())
-        return;
+    // A draw made for a tree that a restore has since replaced is dropped.
+    return draw.treeGeneration == treeGeneration.load();
+}
 
-    auto* undo = juce::MessageManager::existsAndIsCurrentThread() ? &undoManager : nullptr;
-    auto root = treeState.state;
-
+void GrendalAudioProcessor::writeQDraw (juce::ValueTree root, const PendingQDraw& draw, int insertIndex, juce::UndoManager* undo)
+{
     for (int k = 0; k < draw.values.size; ++k)
     {
         const juce::Identifier type ("QVALUES" + juce::String (k));
@@ -829,14 +940,84 @@ void GrendalAudioProcessor::flushPendingTreeWrites (int insertIndex)
     }
 }
 
+void GrendalAudioProcessor::completeRestore (juce::ValueTree root, bool live)
+{
+    const auto& extras = restoreExtras;
+    auto firstAppended = juce::isPositiveAndBelow (extras.firstAppendedIndex, root.getNumChildren())
+                             ? root.getChild (extras.firstAppendedIndex) : juce::ValueTree();
+
+    for (const auto& [index, child] : extras.heldBack)
+        root.addChild (live ? child : child.createCopy(), index, nullptr);
+
+    // A draw that the restore caused adds its children where the parameter
+    // tree's own walk would have: after the block's children, before the
+    // PARAM children appended for parameters the block does not name. A later
+    // draw writes the same children, so it may take the restore's place.
+    PendingQDraw draw;
+
+    if (takePendingDraw (draw, live))
+        writeQDraw (root, draw,
+                    extras.restoreDrew && firstAppended.isValid() ? root.indexOf (firstAppended) : -1,
+                    live && juce::MessageManager::existsAndIsCurrentThread() ? &undoManager : nullptr);
+
+    if (live)
+    {
+        restoreExtras = {};
+
+        // Every successful restore leaves an empty history, also after what
+        // it wrote itself.
+        undoManager.clearUndoHistory();
+    }
+}
+
+void GrendalAudioProcessor::serviceLiveTree()
+{
+    const juce::ScopedLock lock (stateLock);
+
+    if (restoreExtras.pending)
+    {
+        completeRestore (treeState.state, true);
+        return;
+    }
+
+    PendingQDraw draw;
+
+    if (takePendingDraw (draw, true))
+        writeQDraw (treeState.state, draw, -1, juce::MessageManager::existsAndIsCurrentThread() ? &undoManager : nullptr);
+}
+
 //==============================================================================
 void GrendalAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
 
-    flushPendingTreeWrites();
+    juce::ValueTree copy;
 
-    if (auto xml = treeState.copyState().createXml())
+    if (ownsLiveTree())
+    {
+        serviceLiveTree();
+        copy = treeState.copyState();
+    }
+    else
+    {
+        // The live tree stays as it is; what the message thread has yet to
+        // write goes into the copy, in the places it will take there.
+        copy = treeState.copyState();
+
+        if (restoreExtras.pending)
+        {
+            completeRestore (copy, false);
+        }
+        else
+        {
+            PendingQDraw draw;
+
+            if (takePendingDraw (draw, false))
+                writeQDraw (copy, draw, -1, nullptr);
+        }
+    }
+
+    if (auto xml = copy.createXml())
         StateBlock::writeXml (*xml, destData);
 }
 
@@ -909,7 +1090,7 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     auto xml = StateBlock::readXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! StateBlock::equalsIgnoringCase (xml->getTagName(), treeState.state.getType().toString()))
+    if (xml == nullptr)
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -919,20 +1100,30 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     const juce::ScopedLock lock (stateLock);
 
+    // Another restore may be swapping the tree (and so its type) right now.
+    if (! StateBlock::equalsIgnoringCase (xml->getTagName(), treeState.state.getType().toString()))
+        return;
+
     juce::Array<std::pair<int, juce::ValueTree>> heldBack;
     const auto firstAppended = prepareTreeForRestore (tree, heldBack);
+    const auto firstAppendedIndex = tree.indexOf (firstAppended);
 
-    // Q draws made from here on belong to the new tree; older ones are dropped.
+    // Q draws made from here on belong to the new tree; older ones are dropped,
+    // and so is what an earlier restore had yet to write.
     treeGeneration.fetch_add (1);
     treeState.replaceState (tree);
 
-    for (auto& [index, child] : heldBack)
-        treeState.state.addChild (child, index, nullptr);
+    restoreExtras.heldBack = std::move (heldBack);
+    restoreExtras.firstAppendedIndex = firstAppendedIndex;
+    restoreExtras.pending = true;
 
-    // A draw that the restore caused adds its children where the parameter
-    // tree's own walk would have: after the block's children, before the
-    // PARAM children appended for parameters the block does not name.
-    flushPendingTreeWrites (firstAppended.isValid() ? treeState.state.indexOf (firstAppended) : -1);
+    PendingQDraw draw;
+    restoreExtras.restoreDrew = takePendingDraw (draw, false);
+
+    // JUCE's own swap takes the tree's lock, which its flush timer takes too;
+    // what is added here is the message thread's to write.
+    if (ownsLiveTree())
+        completeRestore (treeState.state, true);
 }
 
 //==============================================================================

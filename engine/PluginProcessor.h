@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class GrendalAudioProcessor : public juce::AudioProcessor,
@@ -79,7 +80,9 @@ public:
     // Asks for a new design of all thirty filter sections from the active Q
     // table. Safe on any thread, the audio thread included: the design is made
     // and takes effect, with every filter state cleared, between two blocks.
-    void updateCoefficients (double sampleRate, int blockSize) noexcept;
+    // Before the first preparation no block comes to make it, so it is made
+    // at once, for the stored figures.
+    void updateCoefficients (double sampleRate, int blockSize);
 
     // The second-section Q table in use, always 14 entries.
     juce::Array<float> getActiveQTable() const    { return qValuesActive.toArray(); }
@@ -153,6 +156,12 @@ public:
     const float qLow = 1.9318516f;
     const float qHigh = 5.7368565f;
 
+    // Test seam: called, when set, at the points of a preparation where it has
+    // read what another thread may be changing and not yet written what it
+    // derived from it. Never set in the plug-in.
+    enum class PreparationStep { qTableChosen, filtersDesigned, mixerPrepared, outputGainRead };
+    std::function<void (PreparationStep)> preparationProbe;
+
 private:
     //==============================================================================
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -163,13 +172,16 @@ private:
     void prepareFilterChains (const juce::dsp::ProcessSpec& spec);
     void designFilters (double sampleRate) noexcept;
     void applyRequestedDesign() noexcept;
+    void designBeforePreparation();
+    void probe (PreparationStep step)    { if (preparationProbe) preparationProbe (step); }
+
+    // A preparation's Q-table choice from the button mirrors, made again while
+    // a switch change overlapped it (see the counters below).
+    void selectQTableFromButtons();
 
     // Copies a Q table into the active one, completing a short table from table B.
     void selectQTable (const QTableValues& table) noexcept;
     void drawRandomQTable() noexcept;
-
-    // Writes a queued Q draw into the tree; new children go at insertIndex (or last).
-    void flushPendingTreeWrites (int insertIndex = -1);
 
     // Readies a restored tree for the parameter tree: holds back the children
     // that may not bind a parameter and appends the missing PARAM children
@@ -180,10 +192,25 @@ private:
     std::atomic<float>& getLevelMirror (int path) noexcept;
 
     //==============================================================================
-    // Redesign requests: counted on any thread, served by the audio thread.
+    // Redesign requests: counted on any thread, served by the audio thread (or
+    // by the preparation, or before the first one by the asking thread). A
+    // request names no rate unless a caller gave one: the design takes the
+    // stored rate when it is made, so a preparation in between is never undone.
     std::atomic<uint32_t> designRequests { 0 };
-    std::atomic<double> requestedDesignRate { 44100.0 };
+    std::atomic<double> requestedDesignRate { 0.0 };
     uint32_t designRequestsServed = 0;
+
+    // Held by a preparation and by a design made before the first one: they
+    // write the same chains.
+    std::atomic<bool> designBusy { false };
+
+    // Q-table switch changes in progress: a preparation that read the button
+    // mirrors while one ran chooses again.
+    std::atomic<uint32_t> qSelectionsBegun { 0 }, qSelectionsEnded { 0 };
+
+    // Set when "wetdry" changes and by a preparation; the audio thread then
+    // hands the mirror's value, as it stands, to the mixer.
+    std::atomic<bool> wetDryChanged { false };
 
     std::atomic<bool> isPrepared { false };
     int preparedChannels = 0, preparedBlockSize = 0, sectionSize = 0;
@@ -202,7 +229,8 @@ private:
     std::array<LevelSums, 2> levelSums;
 
     // A random Q draw waiting to be written into the parameter tree on the
-    // message thread (or by the next state call), never inside a restore.
+    // message thread (a save elsewhere writes it into its copy), never inside
+    // a restore.
     struct PendingQDraw
     {
         QTableValues values;
@@ -211,6 +239,29 @@ private:
     LatestValue<PendingQDraw> pendingDraw;
     uint64_t pendingDrawServed = 0;
     std::atomic<uint64_t> treeGeneration { 0 };
+
+    // What a restore adds to the tree after the parameter tree took it over:
+    // the children held back from binding, back at their places, and a Q draw
+    // the restore caused, before the PARAM children appended for parameters the
+    // block does not name. Written into the live tree on the message thread;
+    // until then a save writes it into its copy. Guarded by stateLock.
+    struct RestoreExtras
+    {
+        juce::Array<std::pair<int, juce::ValueTree>> heldBack;
+        int firstAppendedIndex = -1;
+        bool restoreDrew = false;
+        bool pending = false;
+    };
+    RestoreExtras restoreExtras;
+
+    // The live tree belongs to the message thread (JUCE's parameter tree writes
+    // it there on a timer): what this plug-in adds to it is written there too,
+    // and a save on another thread writes the same into the copy it saves.
+    static bool ownsLiveTree();
+    void serviceLiveTree();
+    void completeRestore (juce::ValueTree root, bool live);
+    bool takePendingDraw (PendingQDraw& draw, bool consume);
+    static void writeQDraw (juce::ValueTree root, const PendingQDraw& draw, int insertIndex, juce::UndoManager* undo);
 
     // Serialises this plug-in's own whole-tree work (saves, restores and the
     // queued Q writes). Never taken on the audio thread.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-in and every test, then runs them all: the unit and editor tests under
-# AddressSanitizer, then the unit, skin-rendering and host tests under a virtual
-# display.
+# Builds the plug-in and every test, then runs them all: the unit and editor
+# tests under AddressSanitizer, the tests that use threads under
+# ThreadSanitizer, then the unit, skin-rendering, editor and host tests under a
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM
 cmake --build build-asan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'Hosted|host_tests'
+
+# Saves, restores, preparations and parameter changes arrive on threads of the
+# host's choosing: the tests that drive them from several threads run under
+# ThreadSanitizer, and any report fails them.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_TSAN=ON -DKERROW_QAM_BUILD_TOOLS=OFF
+cmake --build build-tsan --target kerrow_qam_unit_tests --parallel "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+    xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
+    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)'
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"

@@ -319,7 +319,9 @@ TEST (OddEvenSumming, OneBandUpIsHeardOnTheChannelsOfTheRoutingTable)
 
     struct Road { const char* name; int numChannels; float oddEven; };
 
-    for (const auto& road : { Road { "split", 2, 0.0f }, Road { "Odd/Even on", 2, 1.0f }, Road { "mono", 1, 0.0f } })
+    // The split needs a value below 0.5: 0.5 itself sums every band on both sides.
+    for (const auto& road : { Road { "split", 2, 0.0f }, Road { "Odd/Even on", 2, 1.0f },
+                              Road { "Odd/Even at exactly 0.5", 2, 0.5f }, Road { "mono", 1, 0.0f } })
     {
         for (int path = 0; path < 14; ++path)
         {
@@ -338,7 +340,7 @@ TEST (OddEvenSumming, OneBandUpIsHeardOnTheChannelsOfTheRoutingTable)
 
             for (int channel = 0; channel < road.numChannels; ++channel)
             {
-                const bool expected = road.numChannels == 1 || road.oddEven > 0.5f || split[path] == both
+                const bool expected = road.numChannels == 1 || road.oddEven >= 0.5f || split[path] == both
                                       || (split[path] == left) == (channel == 0);
                 const auto energy = channelEnergy (wet, channel);
 

@@ -203,25 +203,39 @@ TEST (DelayLine, PreparingResizesToTwoSecondsKeepingTheFrontOfTheLine)
 
 TEST (DelayLine, AfterAResetOrAtTheStartItPassesItsInputForDelayPlusOneSamples)
 {
-    auto delay = makeEngineDelay (44100.0, (double) 0.001f);
-    const auto d = (size_t) delay->getDelaySamples (0);
+    // A second preparation keeps the line, but moves the write position to 0
+    // (whose neighbours the loud history never reached) and clears the
+    // feedback filters: a filter state left over would show at once.
+    struct Case { const char* name; void (*restart) (StereoDelay&); };
 
-    std::vector<float> loud (3000, 0.7f);
-    delay->processChannel (0, loud.data(), loud.size());
+    const Case cases[] {
+        { "reset", [] (StereoDelay& delay) { delay.reset(); } },
+        { "second preparation", [] (StereoDelay& delay) { delay.prepare ({ 44100.0, 512, 0 }); } },
+    };
 
-    delay->reset();
+    for (const auto& c : cases)
+    {
+        auto delay = makeEngineDelay (44100.0, (double) 0.001f);
+        const auto d = (size_t) delay->getDelaySamples (0);
 
-    std::vector<float> input (d + 3);
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = 0.01f * (float) (i + 1);
+        std::vector<float> loud (3000, 0.7f);
+        delay->processChannel (0, loud.data(), loud.size());
 
-    auto output = input;
-    delay->processChannel (0, output.data(), output.size());
+        c.restart (*delay);
 
-    for (size_t i = 0; i <= d; ++i)
-        ASSERT_EQ (output[i], input[i]) << i;
+        std::vector<float> input (d + 3);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = 0.01f * (float) (i + 1);
 
-    EXPECT_NE (output[d + 1], input[d + 1]);
+        auto output = input;
+        delay->processChannel (0, output.data(), output.size());
+
+        for (size_t i = 0; i <= d; ++i)
+            ASSERT_EQ (output[i], input[i]) << c.name << ", sample " << i;
+
+        if (c.restart == cases[0].restart)
+            EXPECT_NE (output[d + 1], input[d + 1]);
+    }
 
     // Silence in, silence out on a line that never heard anything.
     auto silentDelay = makeEngineDelay (48000.0);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 using namespace enginetest;
 
 namespace
@@ -227,11 +230,133 @@ TEST (QTableSelection, EverySwitchRedesignsAndTurningOffKeepsTheTable)
         runOneBlock (*processor);
         expectDesign (*processor, 44100.0, *step.active, std::string (step.id) + " " + std::to_string (step.value));
     }
+}
 
-    // A redesign asked for before any preparation uses the figures stored until then.
-    ProcessorHolder fresh;
-    EXPECT_EQ (fresh->storedSampleRate.load(), 44100.0);
-    EXPECT_EQ (fresh->storedBlockSize.load(), 512);
+// Before the first preparation no block comes to make a requested design: the
+// switch change makes it at once, for 44100 Hz and 512 samples, with a filter
+// per output channel that the chains can run.
+TEST (QTableSelection, ASwitchBeforeTheFirstPreparationDesignsForTheStoredFigures)
+{
+    for (const auto& [id, table] : { std::pair { "cbtn", &tableC }, std::pair { "bbtn", &tableB } })
+    {
+        ProcessorHolder processor;
+        setParameter (*processor, id, 1.0f);
+
+        EXPECT_EQ (processor->getActiveQTable(), toArray (*table)) << id;
+        expectDesign (*processor, 44100.0, *table, std::string (id) + " before preparation");
+
+        // Both channels run through a section of the reference design.
+        const auto reference = designReference (Kind::bandPass, frequencies[7], firstQ, 44100.0);
+        auto& section = pathChain (*processor, 7).get<1>();
+        juce::AudioBuffer<float> impulse (2, 512);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 0, 1.0f);
+        juce::dsp::AudioBlock<float> block (impulse);
+        section.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_FLOAT_EQ (impulse.getSample (channel, 0), reference[0]) << id << " " << channel;
+            EXPECT_FLOAT_EQ (impulse.getSample (channel, 1), reference[1] - reference[3] * reference[0]) << id << " " << channel;
+        }
+    }
+}
+
+//==============================================================================
+// A preparation and a switch change on two threads at once. The probe runs the
+// change inside the preparation, where it has read the button mirrors but not
+// yet stored its choice, or has designed but not yet stored its rate; before
+// and after are the two plain orders. In every case the filters end up
+// designed for the new rate, with the table that the last change leaves.
+TEST (PreparationOverlap, ASwitchChangeInAnyOrderIsNeitherLostNorDesignedForTheOldRate)
+{
+    using Step = Processor::PreparationStep;
+    enum class When { before, whileChoosing, afterDesigning, after };
+
+    struct Case { const char* name; When when; const char* id; float value; const Table* expected; };
+
+    // The preparation chooses table B unless "abtn" is on by then. A change
+    // while it chooses counts as made before it: "cbtn" then loses to B, which
+    // the preparation takes first; made after its choice, "cbtn" wins.
+    const Case cases[] {
+        { "abtn on, before",           When::before,         "abtn", 1.0f, &tableA },
+        { "abtn on, while choosing",   When::whileChoosing,  "abtn", 1.0f, &tableA },
+        { "abtn on, after designing",  When::afterDesigning, "abtn", 1.0f, &tableA },
+        { "abtn on, after",            When::after,          "abtn", 1.0f, &tableA },
+        { "cbtn on, while choosing",   When::whileChoosing,  "cbtn", 1.0f, &tableB },
+        { "cbtn on, after designing",  When::afterDesigning, "cbtn", 1.0f, &tableC },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHolder holder;
+        auto& processor = *holder;
+        processor.prepareToPlay (44100.0, 64);
+        setParameter (processor, "bbtn", 1.0f);
+        setParameter (processor, "abtn", 0.0f);
+
+        const auto step = c.when == When::whileChoosing ? Step::qTableChosen : Step::filtersDesigned;
+        bool done = false;
+
+        if (c.when == When::whileChoosing || c.when == When::afterDesigning)
+        {
+            processor.preparationProbe = [&] (Step reached)
+            {
+                if (reached == step && ! std::exchange (done, true))
+                    setParameter (processor, c.id, c.value);
+            };
+        }
+
+        if (c.when == When::before)
+            setParameter (processor, c.id, c.value);
+
+        processor.prepareToPlay (96000.0, 64);
+        processor.preparationProbe = nullptr;
+
+        if (c.when == When::after)
+            setParameter (processor, c.id, c.value);
+
+        runOneBlock (processor);
+        EXPECT_EQ (processor.getActiveQTable(), toArray (*c.expected)) << c.name;
+        expectDesign (processor, 96000.0, *c.expected, c.name);
+    }
+}
+
+// The same on real threads: one prepares at alternating rates while another
+// flips a switch; afterwards every section must be designed for the rate of
+// that preparation, from the table that is active.
+TEST (PreparationOverlap, PreparationsAndSwitchChangesOnTwoThreadsLeaveADesignForTheNewRate)
+{
+    ProcessorHolder holder;
+    auto& processor = *holder;
+    processor.prepareToPlay (44100.0, 64);
+
+    for (int round = 0; round < 60 && ! ::testing::Test::HasFailure(); ++round)
+    {
+        const auto rate = round % 2 == 0 ? 48000.0 : 96000.0;
+        const juce::String id (round % 3 == 0 ? "cbtn" : "abtn");
+        std::atomic<int> ready { 0 };
+
+        auto startTogether = [&ready]
+        {
+            ready.fetch_add (1);
+            while (ready.load() < 2) {}
+        };
+
+        std::thread preparing ([&] { startTogether(); processor.prepareToPlay (rate, 64); });
+        std::thread changing ([&] { startTogether(); processor.parameterChanged (id, (float) (round % 2)); });
+        preparing.join();
+        changing.join();
+
+        runOneBlock (processor);
+
+        const auto active = processor.getActiveQTable();
+        ASSERT_EQ (active.size(), 14);
+        Table table {};
+        std::copy (active.begin(), active.end(), table.begin());
+        expectDesign (processor, rate, table, "round " + std::to_string (round));
+    }
 }
 
 // With the effect engaged, the Odd/Even switch on (no delays) and the mix

@@ -1,3 +1,7 @@
+// One test presses the mouse on a window of its own: JUCE installs no X error
+// handler outside an application, so this file installs a lenient one.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include <gtest/gtest.h>
 
 #include "SkinTestSupport.h"
@@ -520,4 +524,97 @@ TEST (RingKnobSkins, ComponentSides)
     EXPECT_TRUE (labelSkin.getBounds().isEmpty());
     EXPECT_TRUE (skin3.ringImage.isNull());
     EXPECT_TRUE (skin1.ringImage.isNull());
+}
+
+namespace
+{
+    // What the black-ring skin must draw: the cap turned by capTurn, then the
+    // ring turned by the knob's angle plus 2.75, one pixel in from the corner.
+    juce::Image blackRingReference (ZennetKnobLookAndFeel& skin, int side, float angle, float capTurn)
+    {
+        return render (side + 2, side + 2, [&] (juce::Graphics& g)
+        {
+            const auto p = (float) side * 0.5f;
+            g.setOrigin (1, 1);
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (skin.capImage, juce::AffineTransform::rotation (capTurn, p, p), false);
+            g.drawImageTransformed (skin.ringImage, juce::AffineTransform::rotation (angle + 2.75f, p, p), false);
+        });
+    }
+
+    // Presses the mouse on a component in a window of its own, as a user does.
+    struct ScopedPress
+    {
+        explicit ScopedPress (juce::Component& c) : component (c)
+        {
+            juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, ::XErrorEvent*) { return 0; });
+            component.addToDesktop (0);
+            component.setVisible (true);
+            peer = component.getPeer();
+
+            if (peer != nullptr)
+                send (juce::ModifierKeys::leftButtonModifier);
+        }
+
+        ~ScopedPress()
+        {
+            if (peer != nullptr)
+                send ({});
+
+            component.removeFromDesktop();
+        }
+
+        void send (juce::ModifierKeys buttons)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 10.0f, 10.0f }, buttons,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+        }
+
+        juce::Component& component;
+        juce::ComponentPeer* peer = nullptr;
+    };
+}
+
+// The ring turns by the knob's angle plus 2.75; the cap stands still until the
+// mouse is held on the knob, and then turns by r x angle x 0.012 on every draw,
+// r the skin's next random number.
+TEST (RingKnobSkins, TheBlackRingTurnsWithItsOffsetAndTheCapTremblesOnlyWhilePressed)
+{
+    const auto angles = defaultAngles();
+    constexpr int side = 88;
+
+    for (const auto position : { 0.0f, 0.5f, 0.8f })
+    {
+        SCOPED_TRACE (position);
+        ZennetKnobLookAndFeel skin;
+        juce::Slider slider;
+        slider.setSize (side, side);
+        const auto a = skincommon::knobAngle (position, angles.startAngleRadians, angles.endAngleRadians);
+
+        auto draw = [&]
+        {
+            return render (side + 2, side + 2, [&] (juce::Graphics& g)
+            {
+                skin.drawRotarySlider (g, 0, 0, side, side, position, angles.startAngleRadians, angles.endAngleRadians, slider);
+            });
+        };
+
+        const auto released = draw();
+        EXPECT_TRUE (samePixels (released, blackRingReference (skin, side, a, 0.0f)));
+        EXPECT_FALSE (samePixels (released, blackRingReference (skin, side, a - 2.75f, 0.0f)));
+
+        ScopedPress press (slider);
+        ASSERT_TRUE (slider.isMouseButtonDown());
+
+        skin.random.setSeed (1234);
+        juce::Random expected (1234);
+
+        for (int repaint = 0; repaint < 3; ++repaint)
+        {
+            const auto r = expected.nextFloat();
+            const auto capTurn = (float) ((double) (r * a) * 0.012);
+            EXPECT_TRUE (samePixels (draw(), blackRingReference (skin, side, a, capTurn))) << "repaint " << repaint;
+        }
+    }
 }

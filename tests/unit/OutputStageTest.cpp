@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 using namespace enginetest;
 
 namespace
@@ -418,4 +421,96 @@ TEST (DryWetMix, AfterAChangeOfWetDryAPreparationCausesNoGlide)
     auto again = block;
     process (*processor, again);
     EXPECT_TRUE (bitEqual (again, block));
+}
+
+//==============================================================================
+// A "wetdry" or "outvol" change that overlaps a preparation is never lost: the
+// mixer settles on the newest proportion, the output gain heads for the newest
+// value. The probe runs the change where the preparation has read what it
+// sets but not yet set it.
+TEST (PreparationOverlap, AMixOrOutputGainChangeInsideAPreparationIsKept)
+{
+    using Step = Processor::PreparationStep;
+
+    for (auto step : { Step::qTableChosen, Step::filtersDesigned, Step::mixerPrepared, Step::outputGainRead })
+    {
+        auto holder = engaged (2, 0.5f);
+        auto& p = **holder;
+        setParameter (p, "outvol", 1.0f);
+        bool done = false;
+
+        p.preparationProbe = [&] (Step reached)
+        {
+            if (reached == step && ! std::exchange (done, true))
+            {
+                setParameter (p, "wetdry", 0.0f);
+                setParameter (p, "outvol", 2.0f);
+            }
+        };
+
+        p.prepareToPlay (44100.0, 1024);
+        p.preparationProbe = nullptr;
+        ASSERT_TRUE (done);
+
+        EXPECT_NEAR (p.valueOutputGain.load(), 2.0f, 0.001f);
+        EXPECT_EQ (p.masterGain->getTarget(), p.valueOutputGain.load()) << (int) step;
+
+        // Once any glide is over, a fully dry mix passes the input untouched.
+        for (int i = 0; i < 3; ++i)
+        {
+            auto block = makeNoise (2, 1024, 30 + (unsigned) i);
+            process (p, block);
+        }
+
+        const auto input = makeNoise (2, 1024, 33);
+        auto output = input;
+        process (p, output);
+        EXPECT_TRUE (bitEqual (output, input)) << (int) step;
+    }
+}
+
+// The same with the two calls on two threads at once, many times over.
+TEST (PreparationOverlap, MixAndOutputGainChangesOnAnotherThreadAreNeverLost)
+{
+    auto holder = engaged (2, 0.5f);
+    auto& p = **holder;
+
+    for (int round = 0; round < 100 && ! ::testing::Test::HasFailure(); ++round)
+    {
+        // Settle on a half-wet mix again.
+        p.parameterChanged ("wetdry", 0.5f);
+        p.parameterChanged ("outvol", 1.0f);
+        p.prepareToPlay (44100.0, 1024);
+
+        std::atomic<int> ready { 0 };
+        auto startTogether = [&ready]
+        {
+            ready.fetch_add (1);
+            while (ready.load() < 2) {}
+        };
+
+        const auto gain = round % 2 == 0 ? 2.0f : 0.5f;
+        std::thread preparing ([&] { startTogether(); p.prepareToPlay (round % 2 == 0 ? 48000.0 : 44100.0, 1024); });
+        std::thread changing ([&]
+        {
+            startTogether();
+            p.parameterChanged ("wetdry", 0.0f);
+            p.parameterChanged ("outvol", gain);
+        });
+        preparing.join();
+        changing.join();
+
+        ASSERT_EQ (p.masterGain->getTarget(), gain) << "round " << round;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto block = makeNoise (2, 1024, 40 + (unsigned) i);
+            process (p, block);
+        }
+
+        const auto input = makeNoise (2, 1024, 43);
+        auto output = input;
+        process (p, output);
+        ASSERT_TRUE (bitEqual (output, input)) << "round " << round;
+    }
 }

@@ -320,9 +320,11 @@ TEST_F (Parameters, HostAutomationWithoutAnEditorKeepsTheUndoHistoryBounded)
                                GrendalAudioProcessor::param1000Hz, GrendalAudioProcessor::paramMorphingSlider };
 
     int largestTransaction = 0, transactionsStarted = 0, previousCount = 0, flushedChanges = 0;
-    const auto start = juce::Time::getMillisecondCounter();
+    // Runs until two new transactions have begun; the deadline only ends a
+    // run in which that never happens.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    for (int step = 0; juce::Time::getMillisecondCounter() - start < 2300; ++step)
+    for (int step = 0; transactionsStarted < 2 && juce::Time::getMillisecondCounter() < deadline; ++step)
     {
         for (auto& id : ids)
             setParameter (processor, id, (float) ((step * 37 + id.length()) % 1000) / 1000.0f);
@@ -340,7 +342,7 @@ TEST_F (Parameters, HostAutomationWithoutAnEditorKeepsTheUndoHistoryBounded)
     }
 
     ASSERT_TRUE (undo.canUndo()) << "the tree records automation through the undo manager";
-    EXPECT_GE (transactionsStarted, 1) << "no new transaction was begun in 2.3 s";
+    EXPECT_GE (transactionsStarted, 2) << "no new transactions were begun in 10 s";
     EXPECT_GE (undo.getUndoDescriptions().size(), 2);
     // About one second's worth of changes at most sits in one transaction.
     EXPECT_LT (largestTransaction, flushedChanges * 3 / 4);

@@ -111,7 +111,21 @@ TEST (ProcessorLifetime, SurvivesDestructionOffTheMessageThreadWhileItsTimerTick
             GrendalAudioProcessor processor;
             processor.editorReady = 1;
             processor.getParameters()[21]->setValueNotifyingHost (1.0f);   // "randbtn": queues a tree write
-            juce::Thread::sleep (20 + 7 * (i % 3));
+
+            // Destroyed only once its timer has ticked on the message thread
+            // (it wrote the draw into the tree), so that it meets a live timer.
+            bool written = false;
+
+            while (! written)
+            {
+                juce::WaitableEvent looked;
+                juce::MessageManager::callAsync ([&]
+                {
+                    written = processor.treeState.state.getChildWithName ("QVALUES0").isValid();
+                    looked.signal();
+                });
+                looked.wait();
+            }
         }
 
         done = true;

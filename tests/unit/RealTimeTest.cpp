@@ -14,11 +14,12 @@ using namespace enginetest;
 // points (and with them every operator new, which calls malloc) and
 // pthread_mutex_lock, forwarding to the C library, and counts the calls made
 // by a thread while that thread has asked to be watched. Sanitizer builds
-// bring their own allocator, so there the watch is off and the tests skip.
-#if defined(__SANITIZE_ADDRESS__)
+// bring their own allocator (and ThreadSanitizer its own mutex interceptors),
+// so there the watch is off and the tests skip.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define KERROW_QAM_WATCH_HEAP 0
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define KERROW_QAM_WATCH_HEAP 0
  #endif
 #endif
@@ -123,7 +124,7 @@ namespace
 TEST (RealTime, ProcessingAndParameterChangesOnTheAudioThreadNeitherAllocateNorLock)
 {
 #if ! KERROW_QAM_WATCH_HEAP
-    GTEST_SKIP() << "the heap watch is off under the address sanitizer";
+    GTEST_SKIP() << "the heap watch is off under the sanitizers";
 #else
     for (int numChannels : { 2, 1 })
     {
@@ -254,7 +255,7 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
     processor.getStateInformation (stateB);
 
     std::atomic<bool> running { true };
-    std::atomic<long> nonFinite { 0 }, blocks { 0 }, changes { 0 };
+    std::atomic<long> nonFinite { 0 }, blocks { 0 }, changes { 0 }, restores { 0 };
 
     std::thread audio ([&]
     {
@@ -298,6 +299,7 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
             {
                 const auto& state = round % 8 == 1 ? stateA : stateB;
                 processor.setStateInformation (state.getData(), (int) state.getSize());
+                ++restores;
             }
 
             if (round % 4 == 3)
@@ -310,13 +312,21 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
         }
     });
 
-    testsupport::pumpMessages (1500);
+    // Runs until every kind of work has happened many times over (the
+    // deadline only ends a run that stalls).
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while ((blocks.load() < 10000 || changes.load() < 30000 || restores.load() < 1000)
+           && juce::Time::getMillisecondCounter() < deadline)
+        testsupport::pumpMessages (10);
+
     running = false;
     audio.join();
     control.join();
 
-    EXPECT_GT (blocks.load(), 100);
-    EXPECT_GT (changes.load(), 100);
+    EXPECT_GE (blocks.load(), 10000);
+    EXPECT_GE (changes.load(), 30000);
+    EXPECT_GE (restores.load(), 1000);
     EXPECT_EQ (nonFinite.load(), 0);
 }
 
@@ -363,12 +373,18 @@ TEST (RealTime, QTablesReachOtherThreadsWhole)
     std::thread writers[] { std::thread (writer, 0), std::thread (writer, 5) };
     std::thread readers[] { std::thread (reader), std::thread (reader) };
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // Until the readers have made plenty of reads (the deadline only ends a
+    // run that stalls).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (reads.load() < 200000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
     running = false;
 
     for (auto& t : writers) t.join();
     for (auto& t : readers) t.join();
 
-    EXPECT_GT (reads.load(), 1000);
+    EXPECT_GE (reads.load(), 200000);
     EXPECT_EQ (torn.load(), 0);
 }
