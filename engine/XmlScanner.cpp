@@ -308,7 +308,13 @@ namespace
                     openElements[depth++] = name;
                 }
 
-                // Content up to the next start tag, or up to the root's end.
+                // Content up to the next start tag, or up to the root's end:
+                // whitespace and comments only. Text, references and CDATA
+                // would become text elements, which JUCE's single-line writer
+                // cannot write (it follows a text element with line breaks
+                // and indentation, and dereferences the format's missing line
+                // break), so a preset holding one would crash every listing
+                // that stamps it. Our writer never makes them.
                 for (;;)
                 {
                     if (atEnd())
@@ -316,14 +322,13 @@ namespace
 
                     const auto c = text[pos];
 
-                    if (c == '&')
+                    if (isSpace (c))
                     {
-                        if (! scanReference())
-                            return false;
+                        ++pos;
                     }
                     else if (c != '<')
                     {
-                        ++pos;
+                        return false;
                     }
                     else if (peek (1) == '/')
                     {
@@ -336,11 +341,6 @@ namespace
                     else if (startsWith ("<!--"))
                     {
                         if (! skipPast (pos + 4, "-->"))
-                            return false;
-                    }
-                    else if (startsWith ("<![CDATA["))
-                    {
-                        if (! skipPast (pos + 9, "]]>"))
                             return false;
                     }
                     else if (isNameChar (peek (1)))

@@ -21,16 +21,17 @@ namespace XmlScanner
     // - elements whose names and attribute names are made of ASCII letters,
     //   digits and "_-:.", nested at most `maximumDepth` deep, each closed by
     //   "/>" or by an end tag that names it;
-    // - attribute values in double or single quotes;
-    // - inside elements: text, comments and CDATA sections;
-    // - in values and text, the five predefined entity references (in any
-    //   case, as JUCE reads them) and decimal or hexadecimal character
-    //   references to a Unicode scalar value, each ended by ';' within the
-    //   digit counts JUCE reads (12 decimal, 8 hexadecimal);
+    // - attribute values in double or single quotes, holding the five
+    //   predefined entity references (in any case, as JUCE reads them) and
+    //   decimal or hexadecimal character references to a Unicode scalar
+    //   value, each ended by ';' within the digit counts JUCE reads (12
+    //   decimal, 8 hexadecimal);
+    // - between elements: whitespace and comments;
     // - anything at all after the root's end, which the parser never reads.
     // Everything else is refused, among it: processing instructions other than
-    // the declaration, document types, other entity references, unterminated
-    // tags, values, comments, CDATA sections and references, and a root that
-    // is not closed.
+    // the declaration, document types, other entity references, text and
+    // CDATA inside elements (JUCE's single-line writer crashes on the text
+    // elements they make), unterminated tags, values, comments and
+    // references, and a root that is not closed.
     bool isAcceptable (const char* text, size_t size) noexcept;
 }

@@ -292,6 +292,12 @@ namespace
             { "reference cut short", fromHex ("5643322101073e203c773e262358") },
             // 30,000 levels: the parser's recursion overflows the stack.
             { "30,000 levels deep", deepBlock (30000) },
+            // Text, then an element whose attributes run past 60 characters: JUCE's
+            // single-line writer follows the text with a line break it does not
+            // have, so the preset stamps crashed on rewriting it (a fuzz finding).
+            { "text before a long element", makeBlock (declaration() + " <KerrowQam>" + paramChild ("wetdry", "0.5") + "t"
+                                                       + "<PARAM padding=\"" + juce::String::repeatedString ("p", 60)
+                                                       + "\" id=\"outvol\" value=\"1.0\"/></KerrowQam>") },
         };
     }
 }

@@ -61,10 +61,9 @@ TEST (XmlScanner, AcceptsWhatTheStateBlockMayHoldAndTheParserReadsWhole)
         { "character references", "<R a=\"&#233;&#10;&#1;&#x1F3B5;&#X10FFFF;&#xE000;&#1114111;\"/>" },
         { "the longest digit runs the parser reads", "<R a=\"&#000000000065;&#x0000004A;\"/>" },
         { "names with every allowed character", "<r:x-1.a_B a-b.c_1:d=\"v\" _=\"\" 9=\"\"/>" },
-        { "text, references and CDATA inside", "<R>text &amp; &#65; more<![CDATA[<not a tag> & ]]><A/>tail</R>" },
-        { "a comment between text", "<R>before<!-- <? --> after</R>" },
+        { "whitespace and comments between elements", "<R>\n\t<A/>\r\n <!-- <? & text --> <B>\v\f</B>\n</R>" },
         { "whitespace inside end tags", "<R><A></A \t><B/></R\n>" },
-        { "non-ASCII text and values", "<R a=\"\xc3\xa9\xe2\x82\xac\">\xf0\x9f\x8e\xb5</R>" },
+        { "non-ASCII values", "<R a=\"\xc3\xa9\xe2\x82\xac\" b='\xf0\x9f\x8e\xb5'/>" },
         { "anything after a closed root", "<R/>garbage <? <!DOCTYPE x> &bogus; <" },
         { "an unfinished comment after the root", "<R></R> <!-- x" },
         { "elements nested as deep as allowed", nested (XmlScanner::maximumDepth) },
@@ -122,13 +121,24 @@ TEST (XmlScanner, RefusesWhatTheParserMishandlesOrTakesForADocumentWhenItIsNone)
         { "end tag cut after its slash", "<R><A/></" },
         { "comment inside the root", "<R><!-- x</R>" },
         { "CDATA section", "<R><![CDATA[x</R>" },
+
+        // Text elements, which JUCE's single-line writer cannot write back.
+        { "text inside the root", "<R>text</R>" },
+        { "text after a child", "<R><A/>t</R>" },
+        { "text inside a child", "<R><A>t</A></R>" },
+        { "a CDATA section", "<R><![CDATA[x]]></R>" },
+        { "an empty CDATA section", "<R><![CDATA[]]></R>" },
+        { "a reference inside the root", "<R>&amp;</R>" },
+        { "a reference to a space inside the root", "<R>&#32;</R>" },
+        { "whitespace beyond ASCII inside the root", "<R>\xe3\x80\x80</R>" },
         { "a gap inside the empty-element mark", "<R / >" },
 
         // References: the parser reads past its text on one cut short.
         { "hexadecimal reference at the end", "<w>&#X" },
-        { "decimal reference at the end", "<R>&#12" },
-        { "reference without a number at the end", "<R>&#" },
-        { "ampersand at the end", "<R>&" },
+        { "hexadecimal reference at the end of a value", "<w a=\"&#X" },
+        { "decimal reference at the end", "<R a=\"&#12" },
+        { "reference without a number at the end", "<R a=\"&#" },
+        { "ampersand at the end", "<R a=\"&" },
         { "entity at the end", "<R a=\"&amp" },
         { "reference not ended by ';'", "<R a=\"&#65 \"/>" },
         { "hexadecimal reference not ended by ';'", "<R a=\"&#x41\"/>" },
@@ -142,10 +152,10 @@ TEST (XmlScanner, RefusesWhatTheParserMishandlesOrTakesForADocumentWhenItIsNone)
         { "reference to a surrogate", "<R a=\"&#xD800;\"/>" },
         { "reference beyond the last code point", "<R a=\"&#x110000;\"/>" },
         { "decimal reference beyond the last code point", "<R a=\"&#1114112;\"/>" },
-        { "reference far beyond the last code point", "<R>&#xFFFFFFFF;</R>" },
+        { "reference far beyond the last code point", "<R a=\"&#xFFFFFFFF;\"/>" },
         { "an entity the parser would look up in a document type", "<R a=\"&bogus;\"/>" },
-        { "an entity that would become markup", "<R>&<A/>;</R>" },
-        { "a bare ampersand in text", "<R>a & b</R>" },
+        { "an entity that would become markup", "<R a=\"&<A/>;\"/>" },
+        { "a bare ampersand in a value", "<R a=\"a & b\"/>" },
 
         // Structure.
         { "end tag naming another element", "<R><A></B></R>" },
@@ -176,7 +186,7 @@ TEST (XmlScanner, AcceptsOnlyWhatTheParserReadsAcrossEveryCutOfADocument)
 {
     // Every prefix of a document with every construct: the scanner accepts
     // exactly those that hold the whole root, and the parser reads each of them.
-    const std::string text = declaration + " <!-- c --><R a=\"&amp;&#233;\" b='x'>t&lt;<![CDATA[d]]><!--e--><A/><B c=\"1\"></B ></R>tail";
+    const std::string text = declaration + " <!-- c --><R a=\"&amp;&#233;\" b='x'>\n <!--e--><A/><B c=\"1\"></B ></R>tail";
     const auto rootEnd = text.find ("</R>") + 4;
 
     for (size_t size = 0; size <= text.size(); ++size)
@@ -201,7 +211,7 @@ TEST (XmlScanner, TakesLargeAndDeepTextsInOnePass)
     std::string manyChildren = "<R>";
 
     for (int i = 0; i < 200000; ++i)
-        manyChildren += "<PARAM id=\"x\" value=\"&#49;\"/><!-- -->";
+        manyChildren += "<PARAM id=\"x\" value=\"&#49;\"/><!-- --> ";
 
     EXPECT_TRUE (accepts (manyChildren + "</R>"));
     EXPECT_FALSE (accepts (manyChildren));
