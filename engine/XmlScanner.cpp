@@ -63,6 +63,7 @@ namespace
         struct Name { size_t start, length; };
         Name openElements[maximumDepth] {};
         int depth = 0;
+        int names = 0;
 
         bool atEnd() const noexcept                      { return pos >= text.size(); }
         char peek (size_t offset = 0) const noexcept     { return pos + offset < text.size() ? text[pos + offset] : '\0'; }
@@ -225,7 +226,7 @@ namespace
             ++pos;
             name = scanName();
 
-            if (name.length == 0)
+            if (name.length == 0 || ++names > maximumNames)
                 return false;
 
             for (;;)
@@ -246,7 +247,7 @@ namespace
                     return true;
                 }
 
-                if (atEnd() || ! isNameChar (text[pos]))
+                if (atEnd() || ! isNameChar (text[pos]) || ++names > maximumNames)
                     return false;
 
                 scanName();

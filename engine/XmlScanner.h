@@ -14,13 +14,20 @@ namespace XmlScanner
     // Our documents are two levels deep; the rest is headroom.
     constexpr int maximumDepth = 64;
 
+    // Elements and attributes together. Ours hold fewer than 150. JUCE pools
+    // every name it reads in one sorted array, so a document of many distinct
+    // names takes time that grows with their square (1.5 MB of them took
+    // 3.6 s to restore, and a host state can be of any size).
+    constexpr int maximumNames = 10000;
+
     // True when `text` (its first `size` bytes, up to the first zero byte
     // among them, where the parser's text would end) is a document that may
     // be handed to JUCE's parser. What it accepts:
     // - before the root: whitespace, comments and at most one XML declaration;
     // - elements whose names and attribute names are made of ASCII letters,
     //   digits and "_-:.", nested at most `maximumDepth` deep, each closed by
-    //   "/>" or by an end tag that names it;
+    //   "/>" or by an end tag that names it, with `maximumNames` elements and
+    //   attributes at most;
     // - attribute values in double or single quotes, holding the five
     //   predefined entity references (in any case, as JUCE reads them) and
     //   decimal or hexadecimal character references to a Unicode scalar

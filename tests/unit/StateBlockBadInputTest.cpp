@@ -386,17 +386,47 @@ TEST_F (StateBlockBadInput, LargeBlocksAreReadInTimeProportionalToTheirSize)
     EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.5f);
     EXPECT_EQ (processor.treeState.state.getProperty ("big").toString().length(), longValue.length());
 
-    // Many children and a long text: legal, and read whole.
+    // As many elements and attributes as a block may hold: read whole.
     juce::MemoryOutputStream text;
     text << declaration() << " <KerrowQam>";
 
-    for (int i = 0; i < 100000; ++i)
-        text << "<EXTRA id=\"x" << i << "\" value=\"&#49;\"/><!-- -->";
+    for (int i = 0; i < 3000; ++i)
+        text << "<EXTRA id=\"x" << i << "\" value=\"&#49;\"/><!-- --> ";
 
     text << paramChild ("wetdry", "0.75") << "</KerrowQam>";
     const auto manyChildren = makeBlock (text.toUTF8());
 
     restoreExactly (manyChildren.getData(), manyChildren.getSize());
     EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.75f);
+    EXPECT_EQ (processor.treeState.state.getNumChildren(), 3000 + 27);
     EXPECT_EQ (processor.treeState.state.getChildWithName ("EXTRA").getProperty ("value").toString(), "1");
+}
+
+TEST_F (StateBlockBadInput, BlocksOfTooManyNamesAreRefused)
+{
+    // JUCE pools every element and attribute name in one sorted array: a block
+    // of many distinct names took time growing with their square (1.5 MB,
+    // 3.6 s). A block holds at most 10,000 elements and attributes together.
+    juce::MemoryOutputStream attributes;
+    attributes << declaration() << " <KerrowQam>" << paramChild ("wetdry", "0.5") << "<A";
+
+    for (int i = 0; i < 400000; ++i)
+        attributes << " a" << i << "=\"\"";
+
+    attributes << "/></KerrowQam>";
+
+    juce::MemoryOutputStream elements;
+    elements << declaration() << " <KerrowQam>" << paramChild ("wetdry", "0.5");
+
+    for (int i = 0; i < 400000; ++i)
+        elements << "<T" << i << "/>";
+
+    elements << "</KerrowQam>";
+
+    for (auto* text : { &attributes, &elements })
+    {
+        const auto block = makeBlock (text->toUTF8());
+        restoreExactly (block.getData(), block.getSize());
+        expectUnchanged ("many names");
+    }
 }

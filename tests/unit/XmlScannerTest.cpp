@@ -208,13 +208,24 @@ TEST (XmlScanner, TakesLargeAndDeepTextsInOnePass)
     EXPECT_TRUE (accepts ("<R a=\"" + longValue + "\"/>"));
     EXPECT_FALSE (accepts ("<R a=\"" + longValue + "/>"));
 
+    // Elements and attributes up to the bound (the root and 3,333 children
+    // with two attributes each), and one more.
     std::string manyChildren = "<R>";
 
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < (XmlScanner::maximumNames - 1) / 3; ++i)
         manyChildren += "<PARAM id=\"x\" value=\"&#49;\"/><!-- --> ";
 
     EXPECT_TRUE (accepts (manyChildren + "</R>"));
+    EXPECT_FALSE (accepts (manyChildren + "<A/></R>"));
     EXPECT_FALSE (accepts (manyChildren));
+
+    std::string manyAttributes = "<R";
+
+    for (int i = 0; i < XmlScanner::maximumNames; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=''";
+
+    EXPECT_FALSE (accepts (manyAttributes + "/>"));
+    EXPECT_TRUE (accepts (manyAttributes.substr (0, manyAttributes.rfind (' ')) + "/>"));
 
     // Far too deep, refused without recursion.
     EXPECT_FALSE (accepts (nested (1000000)));
