@@ -1,75 +1,10 @@
 #include "StateBlock.h"
 
+#include "Utf8.h"
+#include "XmlScanner.h"
+
 namespace StateBlock
 {
-
-namespace
-{
-    // JUCE's parser takes a text that stops inside the root's start or end tag
-    // for a whole document, so a block cut short would restore as a different
-    // (often empty) tree. The root element must be closed: a start tag ending
-    // in "/>", or its end tag. Whatever follows it is ignored, as the parser does.
-    bool isRootElementComplete (const juce::String& document, const juce::String& tagName)
-    {
-        const auto length = document.length();
-        auto i = document.indexOfChar ('<');
-
-        while (i >= 0)
-        {
-            if (document.substring (i, i + 2) == "<?" || document.substring (i, i + 2) == "<!")
-            {
-                // The declaration, a comment or a document type: skip it whole.
-                const juce::String terminator = document.substring (i, i + 2) == "<?" ? "?>"
-                                              : (document.substring (i, i + 4) == "<!--" ? "-->" : ">");
-                const auto end = document.indexOf (i + 2, terminator);
-
-                if (end < 0)
-                    return false;
-
-                i = document.indexOf (end + terminator.length(), "<");
-                continue;
-            }
-
-            // The root's start tag: find its '>' outside quoted values.
-            juce::juce_wchar quote = 0, previous = 0;
-            int j = i + 1;
-
-            for (; j < length; ++j)
-            {
-                const auto c = document[j];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-
-                previous = c;
-            }
-
-            if (j >= length)
-                return false;
-
-            if (previous == '/')
-                return true;
-
-            const auto closing = document.lastIndexOf ("</" + tagName);
-
-            return closing > j
-                && document.substring (closing + tagName.length() + 2).trimStart().startsWithChar ('>');
-        }
-
-        return false;
-    }
-}
 
 std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, int magic)
 {
@@ -94,24 +29,12 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, in
     if (textLength == 0)
         return {};
 
-    // The UTF-8 decoder can look a few bytes ahead when the text ends inside a
-    // multi-byte sequence: decode a zero-padded copy, never the caller's bytes.
-    juce::HeapBlock<char> copy ((size_t) textLength + 8, true);
-    std::memcpy (copy.get(), text, (size_t) textLength);
-
-    // JUCE's XML reader steps over a multi-byte sequence by its lead byte and
-    // would walk past the end of a text cut inside one: text that is not valid
-    // UTF-8 is no XML document anyway.
-    if (! juce::CharPointer_UTF8::isValidString (copy.get(), textLength))
+    // Overlong forms pass JUCE's own UTF-8 check and are then sized wrongly by
+    // its String: only strictly valid text becomes one.
+    if (! Utf8::isValid (text, (size_t) textLength) || ! XmlScanner::isAcceptable (text, (size_t) textLength))
         return {};
 
-    const auto document = juce::String::fromUTF8 (copy.get(), textLength);
-    auto xml = juce::parseXML (document);
-
-    if (xml == nullptr || ! isRootElementComplete (document, xml->getTagName()))
-        return {};
-
-    return xml;
+    return juce::parseXML (juce::String::fromUTF8 (text, textLength));
 }
 
 void writeXml (const juce::XmlElement& xml, juce::MemoryBlock& destData, int magic)

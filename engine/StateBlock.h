@@ -11,6 +11,9 @@ namespace StateBlock
     // Reads the XML document of a state block: at least nine bytes, the magic
     // number, a positive length L, then at most L bytes of text up to the first
     // zero byte. Anything else gives nothing. Never reads past `sizeInBytes`.
+    // The text must be strict UTF-8 and a document that XmlScanner accepts
+    // (its root closed, nested at most 64 deep) before JUCE's parser sees it;
+    // every check takes time in proportion to the text's length.
     std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes, int magic = magicNumber);
 
     // Writes `xml` as a state block: magic, length, single-line text, zero byte.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plug-in and every test, then runs them all: the unit and editor
 # tests under AddressSanitizer, the tests that use threads under
-# ThreadSanitizer, then the unit, skin-rendering, editor and host tests under a
-# virtual display.
+# ThreadSanitizer, the state-block fuzz target for a bounded time, then the
+# unit, skin-rendering, editor and host tests under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +26,19 @@ cmake --build build-tsan --target kerrow_qam_unit_tests --parallel "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
     -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)'
+
+# Host states and preset files are outside input: the readers are fuzzed with
+# clang's libFuzzer under AddressSanitizer, seeded with our factory presets and
+# the blocks that once broke them. Any crash, hang (10 s) or failed check
+# stops the run with the input saved in build-fuzz/findings.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKERROW_QAM_FUZZ=ON \
+    -DKERROW_QAM_BUILD_TESTS=OFF -DKERROW_QAM_BUILD_TOOLS=OFF
+cmake --build build-fuzz --target kerrow_qam_state_fuzzer --parallel "$jobs"
+mkdir -p build-fuzz/corpus build-fuzz/findings
+build-fuzz/tests/fuzz/kerrow_qam_state_fuzzer -max_total_time=120 -timeout=10 -max_len=16384 \
+    -dict=tests/fuzz/xml.dict -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
+    build-fuzz/corpus resources/presets tests/fuzz/corpus
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"

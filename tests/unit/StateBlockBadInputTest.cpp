@@ -3,6 +3,8 @@
 // its end is caught.
 
 #include "PluginProcessor.h"
+#include "PresetManager.h"
+#include "StateBlock.h"
 #include "StateTestSupport.h"
 #include "TestSupport.h"
 
@@ -242,5 +244,189 @@ TEST_F (StateBlockBadInput, NonFiniteHostValuesNeverReachAMirror)
     {
         EXPECT_TRUE (std::isfinite ((other.*row.mirror).load())) << row.id;
         EXPECT_TRUE (std::isfinite (hostValue (other, row.id))) << row.id;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    juce::MemoryBlock fromHex (const char* hex)
+    {
+        juce::MemoryBlock block;
+        block.loadFromHexString (hex);
+        return block;
+    }
+
+    // A block of `depth` nested elements inside the root.
+    juce::MemoryBlock deepBlock (int depth)
+    {
+        juce::MemoryOutputStream text;
+        text << declaration() << " <KerrowQam>" << paramChild ("wetdry", "0.5");
+
+        for (int i = 0; i < depth; ++i)
+            text << "<X>";
+
+        for (int i = 0; i < depth; ++i)
+            text << "</X>";
+
+        text << "</KerrowQam>";
+        return makeBlock (text.toUTF8());
+    }
+
+    // Blocks that hung, overflowed or read out of bounds inside JUCE's parser.
+    struct Fixture
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+
+    std::vector<Fixture> hostileBlocks()
+    {
+        return {
+            // Overlong UTF-8 forms (lead bytes C1) that JUCE's own check lets through
+            // and its String then sizes wrongly: a heap overflow.
+            { "overlong UTF-8", fromHex ("56433221683f3e203c4b3e3c2f4bc187c1876dc1873cc187c187c1876d6c20c1876dc1876d") },
+            // <R><??>/ : an instruction inside the root followed by text, an endless loop.
+            { "instruction then text", fromHex ("56433221580600003c523e3c3f3f3e2f") },
+            // <w>&#X at the end: the parser reads past its text.
+            { "reference cut short", fromHex ("5643322101073e203c773e262358") },
+            // 30,000 levels: the parser's recursion overflows the stack.
+            { "30,000 levels deep", deepBlock (30000) },
+            // Text, then an element whose attributes run past 60 characters: JUCE's
+            // single-line writer follows the text with a line break it does not
+            // have, so the preset stamps crashed on rewriting it (a fuzz finding).
+            { "text before a long element", makeBlock (declaration() + " <KerrowQam>" + paramChild ("wetdry", "0.5") + "t"
+                                                       + "<PARAM padding=\"" + juce::String::repeatedString ("p", 60)
+                                                       + "\" id=\"outvol\" value=\"1.0\"/></KerrowQam>") },
+        };
+    }
+}
+
+TEST_F (StateBlockBadInput, BlocksThatBrokeTheXmlParserAreRefused)
+{
+    PresetManager presets;
+
+    for (const auto& fixture : hostileBlocks())
+    {
+        SCOPED_TRACE (fixture.name);
+        const auto& block = fixture.block;
+
+        // Exact-size copies, so that a read past the end shows under AddressSanitizer.
+        std::vector<uint8_t> exact (static_cast<const uint8_t*> (block.getData()),
+                                    static_cast<const uint8_t*> (block.getData()) + block.getSize());
+
+        EXPECT_EQ (StateBlock::readXml (exact.data(), (int) exact.size()), nullptr);
+        EXPECT_EQ (presets.getXmlFromBinary (exact.data(), (int) exact.size()), nullptr);
+        restoreExactly (exact.data(), exact.size());
+        expectUnchanged (fixture.name);
+    }
+}
+
+TEST_F (StateBlockBadInput, NestingIsAllowedUpToSixtyFourElements)
+{
+    // The root and 63 levels below it: a legal, if odd, tree.
+    restoreExactly (deepBlock (63).getData(), deepBlock (63).getSize());
+    EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.5f);
+
+    auto levels = processor.treeState.state.getChildWithName ("X");
+    int depth = 1;
+
+    for (; levels.isValid(); levels = levels.getChildWithName ("X"))
+        ++depth;
+
+    EXPECT_EQ (depth, 64);
+
+    // One more level is refused whole.
+    moveAwayFromDefaults (processor);
+    before = observe (processor);
+    restoreExactly (deepBlock (64).getData(), deepBlock (64).getSize());
+    expectUnchanged ("65 levels");
+}
+
+TEST_F (StateBlockBadInput, PresetFilesThatBrokeTheXmlParserLetAnInstanceStart)
+{
+    // Every listing reads every file: one such file used to hang or crash the
+    // constructor of every instance.
+    ScopedSharedDocuments folder;
+    const auto presets = folder.getPresetFolder();
+    ASSERT_TRUE (presets.createDirectory());
+
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> files;
+
+    for (const auto& fixture : hostileBlocks())
+    {
+        const auto file = presets.getChildFile (juce::String (fixture.name).replaceCharacter (',', '_') + ".Qampreset");
+        ASSERT_TRUE (file.replaceWithData (fixture.block.getData(), fixture.block.getSize()));
+        files.emplace_back (file, fixture.block);
+    }
+
+    GrendalAudioProcessor started;
+
+    for (const auto& row : parameterRows())
+        EXPECT_FLOAT_EQ ((started.*row.mirror).load(), row.mirrorInitial) << row.id;
+
+    for (const auto& [file, block] : files)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (file.loadFileAsData (now)) << file.getFileName();
+        EXPECT_TRUE (now == block) << file.getFileName() << " was rewritten";
+    }
+}
+
+TEST_F (StateBlockBadInput, LargeBlocksAreReadInTimeProportionalToTheirSize)
+{
+    // A root attribute of several megabytes: the old completeness check walked
+    // the text from its start for every character, which took minutes here
+    // (and 8 s for 200 KB); the test's own time limit catches a return of that.
+    const juce::String longValue = juce::String::repeatedString ("v", 4 * 1024 * 1024);
+    const auto withAttribute = makeBlock (declaration() + " <KerrowQam big=\"" + longValue + "\">"
+                                          + paramChild ("wetdry", "0.5") + "</KerrowQam>");
+
+    restoreExactly (withAttribute.getData(), withAttribute.getSize());
+    EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.5f);
+    EXPECT_EQ (processor.treeState.state.getProperty ("big").toString().length(), longValue.length());
+
+    // As many elements and attributes as a block may hold: read whole.
+    juce::MemoryOutputStream text;
+    text << declaration() << " <KerrowQam>";
+
+    for (int i = 0; i < 3000; ++i)
+        text << "<EXTRA id=\"x" << i << "\" value=\"&#49;\"/><!-- --> ";
+
+    text << paramChild ("wetdry", "0.75") << "</KerrowQam>";
+    const auto manyChildren = makeBlock (text.toUTF8());
+
+    restoreExactly (manyChildren.getData(), manyChildren.getSize());
+    EXPECT_FLOAT_EQ (hostValue (processor, P::paramWetDry), 0.75f);
+    EXPECT_EQ (processor.treeState.state.getNumChildren(), 3000 + 27);
+    EXPECT_EQ (processor.treeState.state.getChildWithName ("EXTRA").getProperty ("value").toString(), "1");
+}
+
+TEST_F (StateBlockBadInput, BlocksOfTooManyNamesAreRefused)
+{
+    // JUCE pools every element and attribute name in one sorted array: a block
+    // of many distinct names took time growing with their square (1.5 MB,
+    // 3.6 s). A block holds at most 10,000 elements and attributes together.
+    juce::MemoryOutputStream attributes;
+    attributes << declaration() << " <KerrowQam>" << paramChild ("wetdry", "0.5") << "<A";
+
+    for (int i = 0; i < 400000; ++i)
+        attributes << " a" << i << "=\"\"";
+
+    attributes << "/></KerrowQam>";
+
+    juce::MemoryOutputStream elements;
+    elements << declaration() << " <KerrowQam>" << paramChild ("wetdry", "0.5");
+
+    for (int i = 0; i < 400000; ++i)
+        elements << "<T" << i << "/>";
+
+    elements << "</KerrowQam>";
+
+    for (auto* text : { &attributes, &elements })
+    {
+        const auto block = makeBlock (text->toUTF8());
+        restoreExactly (block.getData(), block.getSize());
+        expectUnchanged ("many names");
     }
 }
