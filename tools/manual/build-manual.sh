@@ -17,13 +17,9 @@ if ! command -v gropdf > /dev/null; then
     exit 1
 fi
 
-# The PDF is committed: stamp it with the source's last commit date rather than
-# the time of the run, so that typesetting an unchanged source changes no byte.
-if epoch="$(git log -1 --format=%ct -- "$source" 2> /dev/null)" && [ -n "$epoch" ]; then
-    export SOURCE_DATE_EPOCH="$epoch"
-else
-    export SOURCE_DATE_EPOCH="$(stat -c %Y "$source")"
-fi
+# The PDF is committed: stamp it with the product's build date rather than the
+# time of the run, so that typesetting an unchanged source changes no byte.
+export SOURCE_DATE_EPOCH=1638230400    # 30 November 2021, 00:00 UTC
 
 # Write beside the target and rename, so a failed run never leaves half a PDF.
 partial="$(mktemp "$(dirname "$output")/.manual.XXXXXX")"
