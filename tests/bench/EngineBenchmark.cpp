@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ReferenceRoad.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,9 @@
 // processBlock with the effect engaged at 48 kHz, every path at full level,
 // the split road with both delays running, the noise on and a part-wet mix:
 // the whole road a block can take. Reported per sample frame and as the share
-// of one core that real-time playback at 48 kHz needs.
+// of one core that real-time playback at 48 kHz needs. The scalar reference
+// road that the tests compare against runs the same set-up, so that one run
+// on one machine shows the old and the new road side by side.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -19,7 +22,9 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    void processEngaged (benchmark::State& state)
+    enum class Road { processor, reference };
+
+    void processEngaged (benchmark::State& state, Road road)
     {
         const auto numChannels = (int) state.range (0);
         const auto blockSize = (int) state.range (1);
@@ -41,6 +46,10 @@ namespace
         setParameter (processor, "ldelay", 0.02f);
         setParameter (processor, "rdelay", 0.05f);
         processor.prepareToPlay (sampleRate, blockSize);
+
+        reference::Road referenceRoad (processor);
+        referenceRoad.wetDryChanged();
+        referenceRoad.prepare (sampleRate, blockSize);
 
         // A second of noise, played block after block.
         const int sourceLength = 48000;
@@ -66,7 +75,10 @@ namespace
                 buffer.copyFrom (channel, 0, source, channel, position, blockSize);
             position += blockSize;
 
-            processor.processBlock (buffer, midi);
+            if (road == Road::processor)
+                processor.processBlock (buffer, midi);
+            else
+                referenceRoad.processBlock (buffer);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
@@ -78,7 +90,12 @@ namespace
     }
 }
 
-BENCHMARK (processEngaged)
+BENCHMARK_CAPTURE (processEngaged, lanes, Road::processor)
+    ->ArgNames ({ "channels", "block" })
+    ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE (processEngaged, scalarReference, Road::reference)
     ->ArgNames ({ "channels", "block" })
     ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
     ->Unit (benchmark::kMicrosecond);
