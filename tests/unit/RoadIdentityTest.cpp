@@ -275,3 +275,66 @@ TEST (RoadIdentity, FloorNoiseTinySignalsAndNonFiniteInput)
         }
     }
 }
+
+// The delay line on its own against the reference copy of it, over the times
+// at the edges of the line: no delay, the whole line, reads that meet samples
+// written in the same block, and lines shorter than the block.
+TEST (RoadIdentity, DelayLineAtTheEdgesOfItsLine)
+{
+    const struct
+    {
+        double rate, maxSeconds, seconds;
+        int blockLength;
+    } cases[] {
+        { 48000.0, 2.0, 0.0, 64 },
+        { 48000.0, 2.0, 0.001, 64 },
+        { 48000.0, 2.0, 2.0, 512 },             // as long as the line
+        { 44100.0, 2.0, 1.99999, 4096 },
+        { 1000.0, 0.5, 0.5, 1200 },             // a line shorter than the block
+        { 1000.0, 0.5, 0.499, 1200 },
+        { 1000.0, 0.5, 0.0, 700 },
+        { 96000.0, 0.1, 0.05, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Delay<double, 2> delay;
+        reference::Delay<double, 2> expected;
+
+        delay.reset();
+        delay.setMaxDelaySeconds (c.maxSeconds);
+        delay.setFeedback ((double) 0.1f);
+        delay.setWetGain (1.0);
+        delay.prepare ({ c.rate, (juce::uint32) c.blockLength, 0 });
+        delay.setDelaySeconds (0, c.seconds);
+        delay.setDelaySeconds (1, c.seconds * 0.5);
+
+        expected.reset();
+        expected.setMaxDelaySeconds (c.maxSeconds);
+        expected.setFeedback ((double) 0.1f);
+        expected.setWetGain (1.0);
+        expected.prepare (c.rate);
+        expected.setDelaySeconds (0, c.seconds);
+        expected.setDelaySeconds (1, c.seconds * 0.5);
+
+        std::mt19937 generator (3);
+        std::uniform_real_distribution<float> distribution (-1.5f, 1.5f);
+
+        for (int block = 0; block < 8; ++block)
+        {
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> samples ((size_t) c.blockLength);
+
+                for (auto& sample : samples)
+                    sample = distribution (generator);
+
+                auto reference = samples;
+                delay.processChannel (channel, samples.data(), samples.size());
+                expected.processChannel (channel, reference.data(), reference.size());
+
+                ASSERT_EQ (samples, reference) << c.rate << " Hz, " << c.seconds << " s, block " << block << ", channel " << channel;
+            }
+        }
+    }
+}
