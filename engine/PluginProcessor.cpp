@@ -387,6 +387,11 @@ void GrendalAudioProcessor::designFilters (double sampleRate) noexcept
     designSection (outputChain.get<1>(), FilterKind::highPass, frequencies.getUnchecked (14), qLow, sampleRate);
     outputChain.get<2>().setGainLinear (1.0f);
     outputChain.reset();
+
+    outputSections.setSection (0, outputChain.get<0>().state->getRawCoefficients());
+    outputSections.setSection (1, outputChain.get<1>().state->getRawCoefficients());
+    outputSections.setGain (outputChain.get<2>().getGainLinear());
+    outputSections.reset();
 }
 
 void GrendalAudioProcessor::updateCoefficients (double sampleRate, int)
@@ -730,10 +735,8 @@ void GrendalAudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int nu
 
     wetBuffer.makeCopyOf (pathBuffers[13], true);
 
-    {
-        juce::dsp::AudioBlock<float> block (wetBuffer);
-        outputChain.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
+    jassert (wetBuffer.getNumChannels() <= SectionPair::maxChannels);
+    outputSections.process (wetBuffer.getArrayOfWritePointers(), wetBuffer.getNumChannels(), wetBuffer.getNumSamples());
 
     if (blockFloorNoise != 0.0f)
     {

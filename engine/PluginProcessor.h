@@ -9,6 +9,7 @@
 #include "MasterGain.h"
 #include "MixUtil.h"
 #include "PathBank.h"
+#include "SectionPair.h"
 #include "PresetManager.h"
 #include "QTable.h"
 #include "WhiteNoise.h"
@@ -218,6 +219,9 @@ private:
 
     // The paths' filtering, lane by lane (audio thread; designed with the chains).
     PathBank pathBank;
+
+    // The output high-pass pair's filtering (audio thread; designed with outputChain).
+    SectionPair outputSections;
 
     // A copy of the input for the block in which the engage switch moves.
     juce::AudioBuffer<float> fadeBuffer;
