@@ -24,7 +24,9 @@ namespace
 
     enum class Road { processor, reference };
 
-    void processEngaged (benchmark::State& state, Road road)
+    enum class Input { noise, silence };
+
+    void processEngaged (benchmark::State& state, Road road, Input input)
     {
         const auto numChannels = (int) state.range (0);
         const auto blockSize = (int) state.range (1);
@@ -51,7 +53,7 @@ namespace
         referenceRoad.wetDryChanged();
         referenceRoad.prepare (sampleRate, blockSize);
 
-        // A second of noise, played block after block.
+        // A second of noise (or of mostly silence), played block after block.
         const int sourceLength = 48000;
         juce::AudioBuffer<float> source (numChannels, sourceLength);
         std::mt19937 generator (1);
@@ -59,7 +61,7 @@ namespace
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < sourceLength; ++i)
-                source.setSample (channel, i, distribution (generator));
+                source.setSample (channel, i, input == Input::silence && i >= sourceLength / 10 ? 0.0f : distribution (generator));
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
@@ -90,14 +92,22 @@ namespace
     }
 }
 
-BENCHMARK_CAPTURE (processEngaged, lanes, Road::processor)
+BENCHMARK_CAPTURE (processEngaged, lanes, Road::processor, Input::noise)
     ->ArgNames ({ "channels", "block" })
     ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE (processEngaged, scalarReference, Road::reference)
+BENCHMARK_CAPTURE (processEngaged, scalarReference, Road::reference, Input::noise)
     ->ArgNames ({ "channels", "block" })
     ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
+    ->Unit (benchmark::kMicrosecond);
+
+// A tenth of a second of noise, then silence ringing out: the filters' states
+// decay into the range where they snap to zero (and the floor noise stops), so
+// silence must cost no more than signal.
+BENCHMARK_CAPTURE (processEngaged, lanesSilence, Road::processor, Input::silence)
+    ->ArgNames ({ "channels", "block" })
+    ->Args ({ 2, 64 })
     ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
