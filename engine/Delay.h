@@ -33,19 +33,16 @@ public:
         sampleRate.store (spec.sampleRate);
         resizeLines();
 
-        lowPassCoefficients = juce::dsp::IIR::Coefficients<SampleType>::makeFirstOrderLowPass (spec.sampleRate, SampleType (1500));
-
-        for (auto& filter : lowPassFilters)
-        {
-            filter.reset();
-            filter.coefficients = lowPassCoefficients;
-        }
+        // JUCE's design, normalised to b0, b1, a1.
+        const auto design = juce::dsp::IIR::Coefficients<SampleType>::makeFirstOrderLowPass (spec.sampleRate, SampleType (1500));
+        const auto* c = design->getRawCoefficients();
+        lowPass = { c[0], c[1], c[2] };
+        lowPassStates.fill (SampleType (0));
     }
 
     void reset()
     {
-        for (auto& filter : lowPassFilters)
-            filter.reset();
+        lowPassStates.fill (SampleType (0));
 
         for (auto& line : lines)
             std::fill (line.samples.begin(), line.samples.end(), SampleType (0));
@@ -77,7 +74,6 @@ public:
             return;
 
         auto& line = lines[channel];
-        auto& filter = lowPassFilters[channel];
         const auto length = (uint64_t) line.samples.size();
 
         if (length == 0)
@@ -89,17 +85,36 @@ public:
         const auto delay = getDelaySamples (channel);
         auto* data = line.samples.data();
 
+        // The line is read at (write index + delay + 1) modulo its length; both
+        // indices step down by one per sample, so one division per block
+        // finds where reading starts and both then wrap at zero.
+        auto writeIndex = line.writeIndex;
+        auto readIndex = writeIndex + (delay % length + 1) % length;
+
+        if (readIndex >= length)
+            readIndex -= length;
+
+        // The low-pass in JUCE's first-order form and order of operations.
+        const auto [b0, b1, a1] = lowPass;
+        auto state = lowPassStates[channel];
+
         for (size_t i = 0; i < numSamples; ++i)
         {
-            const auto readIndex = (line.writeIndex + delay + 1) % length;
-            const auto delayed = filter.processSample (data[readIndex]);
+            const auto x = data[readIndex];
+            const auto delayed = (b0 * x) + state;
+            state = (b1 * x) - (a1 * delayed);
+
             const auto input = (SampleType) samples[i];
 
-            data[line.writeIndex] = std::tanh (feedback * delayed + input);
-            line.writeIndex = (line.writeIndex == 0 ? length : line.writeIndex) - 1;
+            data[writeIndex] = std::tanh (feedback * delayed + input);
+            writeIndex = (writeIndex == 0 ? length : writeIndex) - 1;
+            readIndex = (readIndex == 0 ? length : readIndex) - 1;
 
             samples[i] = (FloatType) (input + wetGain * delayed);
         }
+
+        line.writeIndex = writeIndex;
+        lowPassStates[channel] = state;
     }
 
     // The delay in whole samples: time x rate, to the nearest integer with
@@ -142,8 +157,9 @@ private:
     std::array<std::atomic<SampleType>, numChannels> delaySeconds {};
     SampleType feedback = SampleType (0.5);
     SampleType wetGain = SampleType (0.8f);
-    std::array<juce::dsp::IIR::Filter<SampleType>, numChannels> lowPassFilters;
-    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr lowPassCoefficients;
+    struct FirstOrder { SampleType b0 = 0, b1 = 0, a1 = 0; };
+    FirstOrder lowPass;
+    std::array<SampleType, numChannels> lowPassStates {};
     std::atomic<double> sampleRate { 44100.0 };
     SampleType maxDelaySeconds = SampleType (2.0);
 

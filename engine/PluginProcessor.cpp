@@ -376,12 +376,22 @@ void GrendalAudioProcessor::designFilters (double sampleRate) noexcept
         designSection (chain.get<1>(), kind, frequencies.getUnchecked (path), firstSectionQ, sampleRate);
         designSection (chain.get<2>(), kind, frequencies.getUnchecked (path), q, sampleRate);
         chain.reset();
+
+        pathBank.setSection (path, 0, chain.get<1>().state->getRawCoefficients());
+        pathBank.setSection (path, 1, chain.get<2>().state->getRawCoefficients());
     }
+
+    pathBank.reset();
 
     designSection (outputChain.get<0>(), FilterKind::highPass, frequencies.getUnchecked (14), firstSectionQ, sampleRate);
     designSection (outputChain.get<1>(), FilterKind::highPass, frequencies.getUnchecked (14), qLow, sampleRate);
     outputChain.get<2>().setGainLinear (1.0f);
     outputChain.reset();
+
+    outputSections.setSection (0, outputChain.get<0>().state->getRawCoefficients());
+    outputSections.setSection (1, outputChain.get<1>().state->getRawCoefficients());
+    outputSections.setGain (outputChain.get<2>().getGainLinear());
+    outputSections.reset();
 }
 
 void GrendalAudioProcessor::updateCoefficients (double sampleRate, int)
@@ -665,17 +675,35 @@ void GrendalAudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int nu
 {
     const auto signalPresent = blockSignalPresent;
 
+    // The fourteen paths run side by side in the bank's lanes, from the block
+    // straight into the path buffers: the same arithmetic as the chains,
+    // which keep the design and the levels.
+    const auto numBlockChannels = buffer.getNumChannels();
+    jassert (numBlockChannels <= PathBank::maxChannels);
+
+    const float* inputs[PathBank::maxChannels] {};
+    PathBank::Outputs outputs {};
+
+    for (int channel = 0; channel < juce::jmin (numBlockChannels, (int) PathBank::maxChannels); ++channel)
+        inputs[channel] = buffer.getReadPointer (channel);
+
     for (int path = 0; path < numPaths; ++path)
     {
         auto& pathBuffer = pathBuffers[(size_t) path];
-        pathBuffer.makeCopyOf (buffer, true);
+        pathBuffer.setSize (numBlockChannels, buffer.getNumSamples(), false, false, true);
 
-        auto& chain = getPathChain (path);
-        chain.get<0>().setGainLinear (getLevelMirror (path).load());
+        for (int channel = 0; channel < juce::jmin (numBlockChannels, (int) PathBank::maxChannels); ++channel)
+            outputs[path][channel] = pathBuffer.getWritePointer (channel);
 
-        juce::dsp::AudioBlock<float> block (pathBuffer);
-        chain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        for (int channel = PathBank::maxChannels; channel < numBlockChannels; ++channel)
+            pathBuffer.clear (channel, 0, pathBuffer.getNumSamples());
+
+        const auto level = getLevelMirror (path).load();
+        getPathChain (path).get<0>().setGainLinear (level);
+        pathBank.setGain (path, level);
     }
+
+    pathBank.process (inputs, outputs, numBlockChannels, buffer.getNumSamples());
 
     auto add = [this, numSamples] (int channel, int to, int from)
     {
@@ -707,10 +735,8 @@ void GrendalAudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int nu
 
     wetBuffer.makeCopyOf (pathBuffers[13], true);
 
-    {
-        juce::dsp::AudioBlock<float> block (wetBuffer);
-        outputChain.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
+    jassert (wetBuffer.getNumChannels() <= SectionPair::maxChannels);
+    outputSections.process (wetBuffer.getArrayOfWritePointers(), wetBuffer.getNumChannels(), wetBuffer.getNumSamples());
 
     if (blockFloorNoise != 0.0f)
     {

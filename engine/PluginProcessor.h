@@ -8,6 +8,8 @@
 #include "LatestValue.h"
 #include "MasterGain.h"
 #include "MixUtil.h"
+#include "PathBank.h"
+#include "SectionPair.h"
 #include "PresetManager.h"
 #include "QTable.h"
 #include "WhiteNoise.h"
@@ -214,6 +216,12 @@ private:
 
     std::atomic<bool> isPrepared { false };
     int preparedChannels = 0, preparedBlockSize = 0, sectionSize = 0;
+
+    // The paths' filtering, lane by lane (audio thread; designed with the chains).
+    PathBank pathBank;
+
+    // The output high-pass pair's filtering (audio thread; designed with outputChain).
+    SectionPair outputSections;
 
     // A copy of the input for the block in which the engage switch moves.
     juce::AudioBuffer<float> fadeBuffer;

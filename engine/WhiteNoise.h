@@ -12,6 +12,9 @@ public:
     // the generator advances one draw per sample even when the gain is 0.
     void process (juce::AudioBuffer<float>& buffer, float gain) noexcept;
 
+    // Makes the sequence repeatable, for tests that compare two engines.
+    void setSeed (juce::int64 seed) noexcept    { random.setSeed (seed); }
+
     const float level = 0.0025f;
 
 private:

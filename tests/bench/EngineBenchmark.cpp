@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ReferenceRoad.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,9 @@
 // processBlock with the effect engaged at 48 kHz, every path at full level,
 // the split road with both delays running, the noise on and a part-wet mix:
 // the whole road a block can take. Reported per sample frame and as the share
-// of one core that real-time playback at 48 kHz needs.
+// of one core that real-time playback at 48 kHz needs. The scalar reference
+// road that the tests compare against runs the same set-up, so that one run
+// on one machine shows the old and the new road side by side.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -19,7 +22,11 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    void processEngaged (benchmark::State& state)
+    enum class Road { processor, reference };
+
+    enum class Input { noise, silence };
+
+    void processEngaged (benchmark::State& state, Road road, Input input)
     {
         const auto numChannels = (int) state.range (0);
         const auto blockSize = (int) state.range (1);
@@ -42,7 +49,11 @@ namespace
         setParameter (processor, "rdelay", 0.05f);
         processor.prepareToPlay (sampleRate, blockSize);
 
-        // A second of noise, played block after block.
+        reference::Road referenceRoad (processor);
+        referenceRoad.wetDryChanged();
+        referenceRoad.prepare (sampleRate, blockSize);
+
+        // A second of noise (or of mostly silence), played block after block.
         const int sourceLength = 48000;
         juce::AudioBuffer<float> source (numChannels, sourceLength);
         std::mt19937 generator (1);
@@ -50,7 +61,7 @@ namespace
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < sourceLength; ++i)
-                source.setSample (channel, i, distribution (generator));
+                source.setSample (channel, i, input == Input::silence && i >= sourceLength / 10 ? 0.0f : distribution (generator));
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
@@ -66,7 +77,10 @@ namespace
                 buffer.copyFrom (channel, 0, source, channel, position, blockSize);
             position += blockSize;
 
-            processor.processBlock (buffer, midi);
+            if (road == Road::processor)
+                processor.processBlock (buffer, midi);
+            else
+                referenceRoad.processBlock (buffer);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
@@ -78,9 +92,22 @@ namespace
     }
 }
 
-BENCHMARK (processEngaged)
+BENCHMARK_CAPTURE (processEngaged, lanes, Road::processor, Input::noise)
     ->ArgNames ({ "channels", "block" })
     ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE (processEngaged, scalarReference, Road::reference, Input::noise)
+    ->ArgNames ({ "channels", "block" })
+    ->Args ({ 1, 64 })->Args ({ 1, 512 })->Args ({ 2, 64 })->Args ({ 2, 512 })
+    ->Unit (benchmark::kMicrosecond);
+
+// A tenth of a second of noise, then silence ringing out: the filters' states
+// decay into the range where they snap to zero (and the floor noise stops), so
+// silence must cost no more than signal.
+BENCHMARK_CAPTURE (processEngaged, lanesSilence, Road::processor, Input::silence)
+    ->ArgNames ({ "channels", "block" })
+    ->Args ({ 2, 64 })
     ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
