@@ -280,7 +280,7 @@ void FilterBankGui::drawScaledBackdrop()
 
     // Drawn exactly as paint would draw the picture itself, so the copy shows
     // the same pixels.
-    scaledBackdrop = juce::Image (juce::Image::RGB, W, H, false);
+    scaledBackdrop = juce::Image (juce::Image::ARGB, W, H, true);
     juce::Graphics g (scaledBackdrop);
     g.drawImage (backgroundImage, { 0.0f, 0.0f, (float) W, (float) H }, juce::RectanglePlacement::stretchToFit);
 }
