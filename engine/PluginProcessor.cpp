@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "StateBlock.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 #include <ctime>
@@ -291,8 +292,8 @@ bool GrendalAudioProcessor::acceptsMidi() const             { return false; }
 bool GrendalAudioProcessor::producesMidi() const            { return false; }
 bool GrendalAudioProcessor::isMidiEffect() const            { return false; }
 
-juce::AudioProcessorEditor* GrendalAudioProcessor::createEditor()    { return nullptr; }
-bool GrendalAudioProcessor::hasEditor() const                       { return false; }
+juce::AudioProcessorEditor* GrendalAudioProcessor::createEditor()    { return new GrendalAudioProcessorEditor (*this); }
+bool GrendalAudioProcessor::hasEditor() const                       { return true; }
 
 int GrendalAudioProcessor::getNumPrograms()                                   { return numPrograms; }
 int GrendalAudioProcessor::getCurrentProgram()                                { return 0; }

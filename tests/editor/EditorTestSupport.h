@@ -1,10 +1,13 @@
 #pragma once
 
+#include "FilterBankGui.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetDialogs.h"
 #include "PresetTestSupport.h"
 #include "SaveAndLoadGui.h"
 #include "SkinTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +151,65 @@ namespace editortest
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
+
+    // A real editor, opened the way a host opens it, on a processor whose
+    // shared documents folder is temporary. Dialogs and warnings are recorded
+    // instead of shown; the timers run only when the test pumps messages.
+    class EditorHolder
+    {
+    public:
+        EditorHolder()    { documents.getPresetFolder().createDirectory(); }
+
+        ~EditorHolder()
+        {
+            close();
+            processor.reset();
+        }
+
+        juce::File presetFolder() const    { return documents.getPresetFolder(); }
+
+        juce::File addPreset (const juce::String& name, const juce::String& xml)
+        {
+            return presettest::writePreset (presetFolder(), name + ".Qampreset", xml);
+        }
+
+        GrendalAudioProcessor& makeProcessor()
+        {
+            processor = std::make_unique<GrendalAudioProcessor>();
+            return *processor;
+        }
+
+        GrendalAudioProcessorEditor& open (int width = 960, int height = 600)
+        {
+            if (processor == nullptr)
+                makeProcessor();
+
+            editor.reset (dynamic_cast<GrendalAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+            EXPECT_NE (editor, nullptr);
+            auto& p = editor->filterBankGui;
+            p.presetBar.setDialogs (std::make_unique<FakeDialogs> (dialogs));
+            p.showWarning = [record = dialogs] (const juce::String& title, const juce::String& text)
+            {
+                record->warnings.add (title + "|" + text);
+            };
+            editor->setSize (width, height);
+            return *editor;
+        }
+
+        // The host closes the window: the editor goes, the processor stays.
+        void close()    { editor.reset(); }
+
+        FilterBankGui& panel()    { return editor->filterBankGui; }
+        GrendalAudioProcessor& proc()    { return *processor; }
+
+        // The panel's own pixels and its children's, as the window shows them.
+        juce::Image snapshot()    { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+        static void pump (int milliseconds = 40)    { testsupport::pumpMessages (milliseconds); }
+
+        testsupport::ScopedSharedDocuments documents;
+        std::shared_ptr<DialogRecord> dialogs = std::make_shared<DialogRecord>();
+        std::unique_ptr<GrendalAudioProcessor> processor;
+        std::unique_ptr<GrendalAudioProcessorEditor> editor;
+    };
 }

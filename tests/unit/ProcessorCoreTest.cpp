@@ -1,3 +1,4 @@
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "TestSupport.h"
 
@@ -79,10 +80,13 @@ TEST_F (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoLayouts)
         EXPECT_EQ (processor.checkBusesLayoutSupported (c.layout), c.accepted) << c.name;
 }
 
-TEST_F (ProcessorCore, OffersNoEditorYet)
+TEST_F (ProcessorCore, OffersItsEditorAtTheDesignSize)
 {
-    EXPECT_FALSE (processor.hasEditor());
-    EXPECT_EQ (processor.createEditor(), nullptr);
+    EXPECT_TRUE (processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (dynamic_cast<GrendalAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (editor->getWidth(), 960);
+    EXPECT_EQ (editor->getHeight(), 600);
 }
 
 TEST_F (ProcessorCore, StartsWithBothCompareSlotsHoldingTheDefaultState)

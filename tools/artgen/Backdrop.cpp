@@ -99,7 +99,7 @@ namespace art
 
             if (k.scale == Scale::zeroToTen)
             {
-                const auto numberFont = condensedFont (k.size > 100.0f ? 10.0f : 9.0f, true);
+                const auto numberFont = condensedFont (k.size > 100.0f ? 11.5f : 10.5f, true);
 
                 for (int i = 0; i <= 20; ++i)
                 {
@@ -110,12 +110,12 @@ namespace art
                     if (i % 2 == 0)
                     {
                         g.setColour (ink);
-                        textAt (g, String (i / 2), polar (k.centre, r + 13.5f, degrees), numberFont);
+                        textAt (g, String (i / 2), polar (k.centre, r + 14.5f, degrees), numberFont);
                     }
                 }
 
                 g.setColour (ink);
-                textAt (g, k.legend, k.centre.translated (0.0f, r + 10.5f), condensedFont (8.5f, true, 0.04f));
+                textAt (g, k.legend, k.centre.translated (0.0f, r + 16.0f), condensedFont (10.0f, true, 0.04f));
             }
             else
             {
@@ -127,7 +127,7 @@ namespace art
                     const auto degrees = outputDbToDegrees (marks[i]);
                     g.setColour (ink);
                     tick (g, k.centre, r + 2.0f, r + 7.0f, degrees, 1.2f);
-                    textAt (g, texts[i], polar (k.centre, r + 14.5f, degrees), condensedFont (8.5f, true));
+                    textAt (g, texts[i], polar (k.centre, r + 17.5f, degrees), condensedFont (10.0f, true));
                 }
 
                 // Minor ticks every 3 dB in between.
@@ -136,13 +136,13 @@ namespace art
                     tick (g, k.centre, r + 2.0f, r + 5.0f, outputDbToDegrees (db), 0.8f);
 
                 g.setColour (ink);
-                textAt (g, k.legend, k.centre.translated (0.0f, r + 9.0f), condensedFont (8.5f, true, 0.04f));
+                textAt (g, k.legend, k.centre.translated (0.0f, r + 11.0f), condensedFont (10.0f, true, 0.04f));
             }
 
             if (k.title != nullptr)
             {
                 g.setColour (ink);
-                textAt (g, k.title, k.centre.translated (0.0f, -r - 27.0f), condensedFont (10.0f, true, 0.12f));
+                textAt (g, k.title, k.centre.translated (0.0f, -r - 28.0f), condensedFont (12.0f, true, 0.12f));
             }
         }
 
@@ -198,14 +198,20 @@ namespace art
             g.fillRect (Rectangle<float> (72.0f, 0.8f).withCentre ({ 608.0f, 19.0f }));
 
             g.setColour (ink);
-            textAt (g, "VANTREL", { 480.0f, 586.0f }, font (8.5f, true, 0.45f));
+            textAt (g, "VANTREL", { 480.0f, 589.0f }, font (10.0f, true, 0.45f));
         }
 
         void legends (Graphics& g)
         {
             g.setColour (ink);
-            const auto small = condensedFont (8.5f, true, 0.08f);
-            textAt (g, "ODD / EVEN", { 840.0f, 55.5f }, small);
+            const auto small = condensedFont (10.0f, true, 0.08f);
+            textAt (g, "ODD / EVEN", { 840.0f, 55.0f }, small);
+
+            // Where the lever points: left sums every band on both channels,
+            // right splits them between left and right.
+            const auto side = condensedFont (9.5f, true, 0.04f);
+            textAt (g, "ALL", { 810.0f, 80.5f }, side);
+            textAt (g, "L/R", { 869.0f, 80.5f }, side);
             textAt (g, "DELAY", { 910.0f, 44.0f }, small);
             textAt (g, "L", { 889.0f, 66.0f }, small);
             textAt (g, "R", { 889.0f, 90.0f }, small);

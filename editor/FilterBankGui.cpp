@@ -1,0 +1,633 @@
+#include "FilterBankGui.h"
+#include "ArgumentListOpener.h"
+#include "MorphBlend.h"
+#include "PanelLayout.h"
+#include "PresetFileAccess.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    using P = GrendalAudioProcessor;
+
+    // The band parameters in the order of the band knobs, 125 Hz to 5600 Hz.
+    const juce::String* const bandParameterIds[12] = {
+        &P::param125Hz, &P::param175Hz, &P::param250Hz, &P::param350Hz, &P::param500Hz, &P::param750Hz,
+        &P::param1000Hz, &P::param1400Hz, &P::param2000Hz, &P::param2800Hz, &P::param4000Hz, &P::param5600Hz
+    };
+
+    juce::Image picture (const char* data, int size)
+    {
+        return juce::ImageCache::getFromMemory (data, size);
+    }
+
+    // The order in which the constructor prepares the L/R captions.
+    constexpr int captionInitOrder[12] = { 0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11 };
+
+    enum MenuItem { helpItem = 1, aboutItem = 2 };
+}
+
+template <size_t... I>
+std::array<FilterBankGui::SliderAttachment, 12> FilterBankGui::makeBandAttachments (juce::AudioProcessorValueTreeState& state,
+                                                                                   std::array<juce::Slider, 12>& knobs,
+                                                                                   std::index_sequence<I...>)
+{
+    return { SliderAttachment (state, *bandParameterIds[I], knobs[I])... };
+}
+
+//==============================================================================
+FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
+    : AudioProcessorEditor (&p),
+      presetBar (p),
+      morphTargetMenu (p),
+      aboutPanel (p),
+      audioProcessor (p),
+      lowPassAttachment (p.treeState, P::paramLowPass, lowPassKnob),
+      highPassAttachment (p.treeState, P::paramHighPass, highPassKnob),
+      bandAttachments (makeBandAttachments (p.treeState, bandKnobs, std::make_index_sequence<12>())),
+      oddEvenAttachment (p.treeState, P::paramToggleButton, oddEvenSwitch),
+      wetDryAttachment (p.treeState, P::paramWetDry, wetDryKnob),
+      aAttachment (p.treeState, P::paramAButton, aButton),
+      bAttachment (p.treeState, P::paramBButton, bButton),
+      cAttachment (p.treeState, P::paramCButton, cButton),
+      randAttachment (p.treeState, P::paramRandButton, randButton),
+      outputGainAttachment (p.treeState, P::paramOutputGain, outputGainKnob),
+      leftDelayAttachment (p.treeState, P::paramLeftDelay, leftDelaySlider),
+      rightDelayAttachment (p.treeState, P::paramRightDelay, rightDelaySlider),
+      noiseAttachment (p.treeState, P::paramFloorNoise, noiseButton),
+      bypassAttachment (p.treeState, P::paramBypassButton, bypassSwitch),
+      morphAttachment (p.treeState, P::paramMorphingSlider, morphSlider)
+{
+    for (auto& knob : bandKnobs)
+    {
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
+    }
+
+    showWarning = [] (const juce::String& title, const juce::String& text)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK");
+    };
+
+    setSize (designWidth, designHeight);
+
+    backgroundImage = picture (BinaryData::backdrop_jpg, BinaryData::backdrop_jpgSize);
+    lampOnImage = picture (BinaryData::lamp_on_png, BinaryData::lamp_on_pngSize);
+    lampOffImage = picture (BinaryData::lamp_off_png, BinaryData::lamp_off_pngSize);
+    noiseOnImage = picture (BinaryData::noise_on_png, BinaryData::noise_on_pngSize);
+    noiseOffImage = lampOffImage;
+    drawScaledBackdrop();
+
+    manualFile = PresetManager::getSharedDocumentsFolder()
+                     .getChildFile ("Vantrel/Kerrow Qam/User Guide/Kerrow Qam User Manual.pdf")
+                     .getFullPathName();
+
+    oddEvenSwitch.setLookAndFeel (&oddEvenSkin);
+    oddEvenSwitch.setClickingTogglesState (true);
+    oddEvenSwitch.addListener (this);
+    addAndMakeVisible (oddEvenSwitch);
+
+    for (auto* button : { &aButton, &bButton, &cButton, &randButton })
+    {
+        button->setClickingTogglesState (true);
+        addAndMakeVisible (button);
+        button->setTriggeredOnMouseDown (true);
+        button->addListener (this);
+        button->setRadioGroupId (1, juce::dontSendNotification);
+    }
+
+    for (auto index : captionInitOrder)
+        initLabel (&lrLabels[(size_t) index], PanelLayout::lrCaptions[index].text);
+
+    initLabel (&aLabel, "A");
+    initLabel (&bLabel, "B");
+    initLabel (&cLabel, "C");
+    initLabel (&randLabel, "Rnd");
+
+    noiseButton.setClickingTogglesState (true);
+    addAndMakeVisible (noiseButton);
+    noiseButton.setTriggeredOnMouseDown (true);
+    noiseButton.addListener (this);
+
+    bypassSwitch.setLookAndFeel (&bypassSkin);
+    bypassSwitch.setClickingTogglesState (true);
+    addAndMakeVisible (bypassSwitch);
+    bypassSwitch.setTriggeredOnMouseDown (true);
+
+    abSkin.skinMode = 0;
+    abToggle.setLookAndFeel (&abSkin);
+    abToggle.addListener (this);
+    abToggle.setClickingTogglesState (true);
+    addAndMakeVisible (abToggle);
+
+    skipNextSwap = 1;
+    abCopySkin.skinMode = 2;
+    abCopyButton.setLookAndFeel (&abCopySkin);
+    abCopyButton.addListener (this);
+    abCopyButton.setClickingTogglesState (true);
+    addAndMakeVisible (abCopyButton);
+
+    // Shows the slot that was active when the editor last closed; the call
+    // swaps nothing.
+    abToggle.setToggleState (audioProcessor.activeStateSlot != 0, juce::dontSendNotification);
+    buttonClicked (&abToggle);
+
+    for (auto* label : { &aLabel, &bLabel, &cLabel, &randLabel })
+        label->setVisible (true);
+
+    addAndMakeVisible (presetBar);
+    addAndMakeVisible (morphTargetMenu);
+
+    lowPassKnob.setLookAndFeel (&passKnobSkin);
+    highPassKnob.setLookAndFeel (&passKnobSkin);
+
+    for (auto& knob : bandKnobs)
+        knob.setLookAndFeel (&bandKnobSkin);
+
+    wetDryKnob.setLookAndFeel (&wetDryKnobSkin);
+
+    outputGainKnobSkin.frameRange = { 16.0f, 44.0f };
+    outputGainKnob.setLookAndFeel (&outputGainKnobSkin);
+    outputGainKnobSkin.doubleClickEnabled = true;
+    outputGainKnobSkin.doubleClickValue = 1.0f;
+    outputGainKnobSkin.drawRing = 1;
+
+    leftDelaySlider.setLookAndFeel (&leftDelaySkin);
+    rightDelaySlider.setLookAndFeel (&rightDelaySkin);
+
+    passKnobSkin.showValueLabel = false;
+    wetDryKnobSkin.showValueLabel = false;
+
+    bandKnobSkin.doubleClickEnabled = true;
+    bandKnobSkin.doubleClickValue = 0.0f;
+    passKnobSkin.doubleClickEnabled = true;
+    passKnobSkin.doubleClickValue = 0.0f;
+
+    addAndMakeVisible (lowPassKnob);
+    addAndMakeVisible (highPassKnob);
+
+    for (auto& knob : bandKnobs)
+        addAndMakeVisible (knob);
+
+    addAndMakeVisible (wetDryKnob);
+    addAndMakeVisible (outputGainKnob);
+    addAndMakeVisible (leftDelaySlider);
+    addAndMakeVisible (rightDelaySlider);
+
+    morphSlider.addListener (this);
+    addAndMakeVisible (morphSlider);
+
+    addAndMakeVisible (menuButton);
+    menuButton.setClickingTogglesState (true);
+    menuButton.addListener (this);
+
+    addAndMakeVisible (levelMeter);
+
+    addAndMakeVisible (aboutPanel);
+    aboutPanel.setVisible (false);
+
+    startTimer (3000);
+}
+
+// The members go in reverse order: attachments, controls, then their skins.
+FilterBankGui::~FilterBankGui() = default;
+
+void FilterBankGui::initLabel (juce::Label* label, const char* text)
+{
+    label->setText (text, juce::dontSendNotification);
+    label->setFont (captionFont);
+    label->setColour (juce::Label::textColourId, juce::Colours::white);
+    label->setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (label);
+    label->setVisible (false);
+}
+
+//==============================================================================
+void FilterBankGui::resized()
+{
+    using namespace PanelLayout;
+    const int W = getWidth(), H = getHeight();
+    const auto place = [W, H] (juce::Component& child, DesignRect r) { child.setBounds (scaled (r, W, H)); };
+
+    place (lowPassKnob, PanelLayout::lowPassKnob);
+    place (highPassKnob, PanelLayout::highPassKnob);
+    passKnobSkin.ringSize = passRingSize (W, H);
+
+    for (int band = 0; band < numBands; ++band)
+        place (bandKnobs[(size_t) band], bandKnob (band));
+
+    place (wetDryKnob, PanelLayout::wetDryKnob);
+    wetDryKnobSkin.ringSize = wetDryRingSize (W, H);
+
+    place (outputGainKnob, PanelLayout::outputGainKnob);
+    place (oddEvenSwitch, PanelLayout::oddEvenSwitch);
+    place (leftDelaySlider, leftDelay);
+    place (rightDelaySlider, rightDelay);
+
+    for (int i = 0; i < 12; ++i)
+        lrLabels[(size_t) i].setBounds (lrCaption (i, W, H));
+
+    place (presetBar, PanelLayout::presetBar);
+    place (morphTargetMenu, morphTarget);
+    place (morphSlider, PanelLayout::morphSlider);
+    place (menuButton, PanelLayout::menuButton);
+    menuButton.setAlpha (0.2f);
+
+    place (aButton, PanelLayout::aButton);
+    aButton.setAlpha (0.0f);
+    place (aLabel, PanelLayout::aLabel);
+    place (bButton, PanelLayout::bButton);
+    bButton.setAlpha (0.0f);
+    place (bLabel, PanelLayout::bLabel);
+    place (cButton, PanelLayout::cButton);
+    cButton.setAlpha (0.0f);
+    place (cLabel, PanelLayout::cLabel);
+    place (randButton, PanelLayout::randButton);
+    randButton.setAlpha (0.0f);
+    place (randLabel, PanelLayout::randLabel);
+    place (noiseButton, PanelLayout::noiseButton);
+    noiseButton.setAlpha (0.0f);
+
+    place (bypassSwitch, PanelLayout::bypassSwitch);
+    place (levelMeter, PanelLayout::levelMeter);
+    place (aboutPanel, PanelLayout::aboutPanel);
+    abToggle.setBounds (PanelLayout::abToggle (W, H));
+    abCopyButton.setBounds (PanelLayout::abCopyButton (W, H));
+
+    captionFont.setHeight (captionFontHeight (bandKnobs[0].getHeight()));
+
+    for (auto& label : lrLabels)
+        label.setFont (captionFont);
+
+    for (auto* label : { &aLabel, &bLabel, &cLabel, &randLabel })
+        label->setFont (captionFont);
+
+    drawScaledBackdrop();
+}
+
+void FilterBankGui::drawScaledBackdrop()
+{
+    const int W = getWidth(), H = getHeight();
+
+    if (W <= 0 || H <= 0 || ! backgroundImage.isValid())
+    {
+        scaledBackdrop = {};
+        return;
+    }
+
+    if (scaledBackdrop.getWidth() == W && scaledBackdrop.getHeight() == H)
+        return;
+
+    // Drawn exactly as paint would draw the picture itself, so the copy shows
+    // the same pixels.
+    scaledBackdrop = juce::Image (juce::Image::ARGB, W, H, true);
+    juce::Graphics g (scaledBackdrop);
+    g.drawImage (backgroundImage, { 0.0f, 0.0f, (float) W, (float) H }, juce::RectanglePlacement::stretchToFit);
+}
+
+//==============================================================================
+void FilterBankGui::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const auto fullArea = juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) H);
+    const auto drawInto = [&g] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        if (image.isValid() && g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+    };
+
+    // 1. The face.
+    if (aboutPanel.aboutShown != 0)
+    {
+        drawInto (blurredSnapshot, fullArea);
+        g.setColour (juce::Colours::black);
+        g.setOpacity (0.2f);
+        g.fillAll();
+    }
+    else if (scaledBackdrop.isValid() && scaledBackdrop.getWidth() == W && scaledBackdrop.getHeight() == H
+             && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        g.drawImageAt (scaledBackdrop, 0, 0);
+    }
+    else
+    {
+        drawInto (backgroundImage, fullArea);
+    }
+
+    const auto oddEven = audioProcessor.valueToggleButton.load();
+
+    if (! takingSnapshot)
+    {
+        // 2. The L/R captions and the delays only mean something while the
+        //    bands are split between the channels.
+        const bool split = oddEven < 0.5f && visibilityMode != 0;
+
+        for (auto& label : lrLabels)
+            label.setVisible (split);
+
+        for (auto* delay : { &leftDelaySlider, &rightDelaySlider })
+        {
+            delay->setEnabled (split);
+            delay->setAlpha (split ? 1.0f : 0.4f);
+        }
+
+        // 3. One more paint after the switch moved.
+        if (oddEven != (float) cachedOddEven)
+        {
+            cachedOddEven = (int) oddEven;
+            repaint();
+        }
+    }
+
+    // 4. The lamps.
+    if (visibilityMode != 0)
+    {
+        const struct { PanelLayout::DesignRect place; float mirror; const juce::Image& on; const juce::Image& off; } lamps[] = {
+            { PanelLayout::aButton, audioProcessor.valueAButton.load(), lampOnImage, lampOffImage },
+            { PanelLayout::bButton, audioProcessor.valueBButton.load(), lampOnImage, lampOffImage },
+            { PanelLayout::cButton, audioProcessor.valueCButton.load(), lampOnImage, lampOffImage },
+            { PanelLayout::randButton, audioProcessor.valueRandButton.load(), lampOnImage, lampOffImage },
+            { PanelLayout::noiseButton, audioProcessor.valueFloorNoise.load(), noiseOnImage, noiseOffImage },
+        };
+
+        for (const auto& lamp : lamps)
+            drawInto (lamp.mirror != 0.0f ? lamp.on : lamp.off, PanelLayout::paintedRect (lamp.place, W, H));
+    }
+
+    if (! takingSnapshot)
+    {
+        // 5. The meter's values for its next paint.
+        levelMeter.levelL = audioProcessor.rmsLeft.load();
+        levelMeter.levelR = audioProcessor.rmsRight.load();
+        levelMeter.channelCount = audioProcessor.getTotalNumInputChannels();
+        levelMeter.peakL = audioProcessor.peakLeft.load();
+        levelMeter.peakR = audioProcessor.peakRight.load();
+
+        // 6. and 7. The morph follows a new preset or a new target, once a
+        //    preset has been chosen since the editor opened.
+        if (presetBar.morphRescanRequest != 0 && presetBar.comboChangeCount >= 2)
+        {
+            morphTargetMenu.scanPresets();
+            presetBar.morphRescanRequest = 0;
+            sliderValueChanged (&morphSlider);
+        }
+
+        if (morphTargetMenu.morphChanged != 0 && presetBar.comboChangeCount >= 2)
+        {
+            sliderValueChanged (&morphSlider);
+            morphTargetMenu.morphChanged = 0;
+        }
+    }
+
+    // 8.
+    g.setOpacity (1.0f);
+
+    // 9. After a preset load or save both slots hold the new state, A active.
+    if (! takingSnapshot && presetBar.savedFlag != 0)
+    {
+        presetBar.savedFlag = 0;
+        audioProcessor.getStateInformation (audioProcessor.stateSlotA);
+        audioProcessor.getStateInformation (audioProcessor.stateSlotB);
+        audioProcessor.activeStateSlot = 1;
+        abToggle.setToggleState (true, juce::dontSendNotification);
+        buttonClicked (&abToggle);
+    }
+
+    // 10. The bar under the morph slider.
+    if (visibilityMode != 0)
+    {
+        const auto bar = PanelLayout::morphBarRect (W, H);
+
+        if (g.clipRegionIntersects (bar.getSmallestIntegerContainer()))
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colours::darkgreen, bar.getX(), 0.0f,
+                                                     juce::Colours::darkorange, bar.getRight(), 0.0f, false));
+            g.fillRect (bar);
+        }
+    }
+
+    if (takingSnapshot)
+        return;
+
+    // 11. The about panel replaces the controls, and gives them back.
+    if (aboutPanel.aboutShown != aboutPanel.aboutShownPrev)
+    {
+        aboutPanel.setVisible (aboutPanel.aboutShown != 0);
+        setVisibilityOfGuiParts (aboutPanel.aboutShown == 0 ? 1 : 0);
+        aboutPanel.aboutShownPrev = aboutPanel.aboutShown;
+        repaint();
+    }
+
+    // 12. Let the preset bar look at its red dot again when something changed.
+    const int changes = audioProcessor.changeCounter.load();
+
+    if (changes != cachedChangeCounter)
+    {
+        if (presetBar.getRedDotState() != 1)
+            presetBar.repaint();
+
+        cachedChangeCounter = changes;
+    }
+}
+
+//==============================================================================
+void FilterBankGui::buttonClicked (juce::Button* button)
+{
+    if (button == &menuButton)
+    {
+        showMenu();
+        return;
+    }
+
+    if (button == &abToggle)
+    {
+        const bool aBecomesActive = abToggle.getToggleState();
+        abCopySkin.copyDirection = aBecomesActive ? 0 : 1;
+        audioProcessor.activeStateSlot = aBecomesActive ? 1 : 0;
+
+        if (skipNextSwap != 0)
+        {
+            skipNextSwap = 0;
+        }
+        else
+        {
+            auto& leaving = aBecomesActive ? audioProcessor.stateSlotB : audioProcessor.stateSlotA;
+            auto& entering = aBecomesActive ? audioProcessor.stateSlotA : audioProcessor.stateSlotB;
+            audioProcessor.getStateInformation (leaving);
+
+            // A copy: the restore may run our own listeners, which must not
+            // see the slot change under them.
+            const juce::MemoryBlock restored (entering);
+            audioProcessor.setStateInformation (restored.getData(), (int) restored.getSize());
+        }
+
+        repaint (abCopyButton.getBounds());
+        return;
+    }
+
+    if (button == &abCopyButton)
+    {
+        abCopySkin.blinkRequested = 1;
+        startTimer (30);
+        audioProcessor.getStateInformation (abToggle.getToggleState() ? audioProcessor.stateSlotB
+                                                                      : audioProcessor.stateSlotA);
+        copyBlinkCounter = 1;
+    }
+}
+
+void FilterBankGui::showMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (helpItem, "Help");
+    menu.addItem (aboutItem, "About");
+
+    // No modal loop inside a host: the rest runs when the user has chosen,
+    // and only if the editor is still open then.
+    juce::Component::SafePointer<FilterBankGui> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options(), [safeThis] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->menuItemChosen (result);
+    });
+}
+
+void FilterBankGui::menuItemChosen (int result)
+{
+    repaint();
+
+    if (result == helpItem)
+        openManual();
+    else if (result == aboutItem)
+        takeAboutSnapshot();
+}
+
+void FilterBankGui::openManual()
+{
+    const juce::File manual (manualFile);
+
+    // Opened by the desktop's opener from an argument list: the folder is
+    // writable by every user, so the file is never run and no shell reads its name.
+    if (manual.existsAsFile())
+        ArgumentListOpener::open (manual.getFullPathName());
+    else if (showWarning)
+        showWarning ("Warning", "Help file does not exist!");
+}
+
+void FilterBankGui::takeAboutSnapshot()
+{
+    juce::Image snapshot;
+
+    {
+        const juce::ScopedValueSetter<bool> guard (takingSnapshot, true);
+        snapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
+    }
+
+    aboutPanel.aboutShown = 1;
+
+    blurredSnapshot = snapshot.createCopy();
+    juce::ImageConvolutionKernel kernel (7);
+    kernel.createGaussianBlur (3.0f);
+    kernel.applyToImage (blurredSnapshot, snapshot, getLocalBounds().getIntersection (snapshot.getBounds()));
+}
+
+//==============================================================================
+void FilterBankGui::timerCallback()
+{
+    if (copyBlinkCounter >= 1 && copyBlinkCounter <= 17)
+    {
+        if (copyBlinkCounter == 17)
+            stopTimer();
+        else
+            ++copyBlinkCounter;
+
+        repaint (abCopyButton.getBounds());
+    }
+
+    audioProcessor.editorReady = 1;
+}
+
+void FilterBankGui::setVisibilityOfGuiParts (int mode)
+{
+    visibilityMode = mode;
+    const bool shown = mode != 0;
+
+    juce::Component* const parts[] = {
+        &bypassSwitch, &lowPassKnob, &highPassKnob,
+        &bandKnobs[0], &bandKnobs[1], &bandKnobs[2], &bandKnobs[3], &bandKnobs[4], &bandKnobs[5],
+        &bandKnobs[6], &bandKnobs[7], &bandKnobs[8], &bandKnobs[9], &bandKnobs[10], &bandKnobs[11],
+        &oddEvenSwitch, &wetDryKnob, &presetBar, &menuButton, &aButton, &bButton, &cButton, &randButton,
+        &outputGainKnob, &leftDelaySlider, &rightDelaySlider, &noiseButton, &morphSlider, &levelMeter,
+        &morphTargetMenu
+    };
+
+    for (auto* part : parts)
+        part->setVisible (shown);
+
+    for (auto& label : lrLabels)
+        label.setVisible (shown);
+
+    for (auto* part : std::initializer_list<juce::Component*> { &aLabel, &bLabel, &cLabel, &randLabel, &abToggle, &abCopyButton })
+        part->setVisible (shown);
+
+    if (shown && presetBar.presetCombo.isPopupActive())
+        presetBar.presetCombo.hidePopup();
+}
+
+//==============================================================================
+void FilterBankGui::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider != &morphSlider || ! morphSlider.isEnabled())
+        return;
+
+    applyMorph();
+}
+
+void FilterBankGui::applyMorph()
+{
+    auto& manager = audioProcessor.presetManager;
+    const int currentPosition = presetBar.presetCombo.getSelectedItemIndex();
+    const int targetPosition = juce::jmax (0, morphTargetMenu.morphCombo.getSelectedItemIndex());
+    const auto files = PresetFileAccess::plainList (manager);
+
+    // A position that names no readable preset falls back to the list's first file.
+    const auto entriesAt = [&] (int position)
+    {
+        const auto fileAt = [&files] (int i) { return juce::isPositiveAndBelow (i, files.size()) ? files.getReference (i) : juce::File(); };
+        const auto parse = [&manager] (const juce::File& file)
+        {
+            juce::MemoryBlock bytes;
+            PresetManager::readPresetFile (file, bytes);
+            return manager.getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+        };
+
+        auto root = parse (fileAt (position));
+
+        if (root == nullptr)
+            root = parse (fileAt (0));
+
+        return MorphBlend::entriesOf (root.get(), manager.rootTag);
+    };
+
+    const auto current = entriesAt (currentPosition);
+    const auto target = entriesAt (targetPosition);
+    const auto t = morphSlider.getValue();
+
+    const std::pair<const juce::String*, juce::Slider*> controls[] = {
+        { &P::paramLowPass, &lowPassKnob }, { &P::paramHighPass, &highPassKnob },
+        { bandParameterIds[0], &bandKnobs[0] }, { bandParameterIds[1], &bandKnobs[1] },
+        { bandParameterIds[2], &bandKnobs[2] }, { bandParameterIds[3], &bandKnobs[3] },
+        { bandParameterIds[4], &bandKnobs[4] }, { bandParameterIds[5], &bandKnobs[5] },
+        { bandParameterIds[6], &bandKnobs[6] }, { bandParameterIds[7], &bandKnobs[7] },
+        { bandParameterIds[8], &bandKnobs[8] }, { bandParameterIds[9], &bandKnobs[9] },
+        { bandParameterIds[10], &bandKnobs[10] }, { bandParameterIds[11], &bandKnobs[11] },
+        { &P::paramWetDry, &wetDryKnob }, { &P::paramOutputGain, &outputGainKnob },
+        { &P::paramLeftDelay, &leftDelaySlider }, { &P::paramRightDelay, &rightDelaySlider },
+    };
+
+    MorphBlend::blendAll (current, target, t, [&controls] (const juce::String& id, float value)
+    {
+        for (const auto& [parameterId, control] : controls)
+            if (*parameterId == id)
+                control->setValue (value, juce::sendNotificationAsync);
+    });
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ABPresetButtonLAF.h"
+#include "BlackToggleSwitchLAF.h"
+#include "GreenKnobLookAndFeel.h"
+#include "KnobLookAndFeel.h"
+#include "LabelSlider.h"
+#include "MSLevelMeter.h"
+#include "Morphing.h"
+#include "PluginProcessor.h"
+#include "SaveAndLoadGui.h"
+#include "VersionWindowGui.h"
+#include "WhiteToggleSwitchLAF.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <utility>
+
+// The whole visible editor: every control bound to its parameter, the preset
+// bar, the morph-target menu, the meter and the about panel, placed from the
+// 960 x 600 design space. Its paint is also where the sub-panels' requests are
+// carried out: they only raise flags, and the next paint acts on each once.
+class FilterBankGui : public juce::AudioProcessorEditor,
+                      public juce::Button::Listener,
+                      public juce::Slider::Listener,
+                      public juce::Timer
+{
+public:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    explicit FilterBankGui (GrendalAudioProcessor& p);
+    ~FilterBankGui() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+
+    void initLabel (juce::Label* label, const char* text);
+    void setVisibilityOfGuiParts (int mode);
+
+    // What the menu's callback does with the chosen item (1 Help, 2 About,
+    // 0 dismissed); the menu button shows the menu and hands its answer here.
+    void menuItemChosen (int result);
+
+    // The warning box of a missing manual; tests put their own here.
+    std::function<void (const juce::String& title, const juce::String& text)> showWarning;
+
+    //==============================================================================
+    juce::TextButton menuButton;
+    int designWidth = 960, designHeight = 600;
+    float designWidthF = 960.0f, designHeightF = 600.0f;
+    juce::String manualFile;
+    PresetManagerGui presetBar;
+    Morphing morphTargetMenu;
+    MSLevelMeter levelMeter;
+    int copyBlinkCounter = 0;
+    int skipNextSwap = 0;
+    int visibilityMode = 1;
+    int cachedChangeCounter = 0;
+    VersionWindowGui aboutPanel;
+    int cachedOddEven = 99;
+    juce::Image backgroundImage;
+    juce::Image blurredSnapshot;
+    GrendalAudioProcessor& audioProcessor;
+
+    KnobLookAndFeel bandKnobSkin, outputGainKnobSkin;
+    GreenKnobLookAndFeel wetDryKnobSkin, passKnobSkin;
+    BlackToggleSwitchLAF bypassSkin;
+    WhiteToggleSwitchLAF oddEvenSkin;
+    ABPresetButtonLAF abSkin, abCopySkin;
+    juce::Label aLabel, bLabel, cLabel, randLabel;
+    juce::Image lampOnImage, lampOffImage, noiseOnImage, noiseOffImage;
+    std::array<juce::Label, 12> lrLabels;
+    juce::Font captionFont;
+    LabelSlider leftDelaySkin, rightDelaySkin;
+
+    juce::Slider lowPassKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+    juce::Slider highPassKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+    std::array<juce::Slider, 12> bandKnobs;
+    juce::ToggleButton oddEvenSwitch;
+    juce::Slider wetDryKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+    juce::ToggleButton aButton, bButton, cButton, randButton;
+    juce::Slider outputGainKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+    juce::Slider leftDelaySlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft };
+    juce::Slider rightDelaySlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft };
+    juce::TextButton noiseButton;
+    juce::ToggleButton bypassSwitch;
+    juce::Slider morphSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
+    juce::ToggleButton abToggle;
+    juce::ToggleButton abCopyButton;
+
+    SliderAttachment lowPassAttachment, highPassAttachment;
+    std::array<SliderAttachment, 12> bandAttachments;
+    ButtonAttachment oddEvenAttachment;
+    SliderAttachment wetDryAttachment;
+    ButtonAttachment aAttachment, bAttachment, cAttachment, randAttachment;
+    SliderAttachment outputGainAttachment, leftDelayAttachment, rightDelayAttachment;
+    ButtonAttachment noiseAttachment, bypassAttachment;
+    SliderAttachment morphAttachment;
+
+private:
+    void showMenu();
+    void openManual();
+    void takeAboutSnapshot();
+    void applyMorph();
+
+    // The face of the panel (backdrop, lamps, morph bar) and the flags, apart:
+    // the About snapshot paints the face only.
+    void paintFace (juce::Graphics&);
+    void followProcessor();
+    void actOnSubPanelFlags();
+
+    // The backdrop drawn once per size, so that the meter's repaints only copy
+    // the pixels under it.
+    void drawScaledBackdrop();
+    juce::Image scaledBackdrop;
+
+    // Set while the About snapshot paints the panel: that paint must not act
+    // on the sub-panels' flags (a pending load would reset the A/B slots inside
+    // the picture).
+    bool takingSnapshot = false;
+
+    template <size_t... I>
+    static std::array<SliderAttachment, 12> makeBandAttachments (juce::AudioProcessorValueTreeState& state,
+                                                                 std::array<juce::Slider, 12>& knobs,
+                                                                 std::index_sequence<I...>);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterBankGui)
+};

@@ -1,0 +1,348 @@
+#include "ArgumentListOpener.h"
+#include "EditorTestSupport.h"
+#include "PanelLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+using namespace skintest;
+
+namespace
+{
+    class EditorPanel : public ::testing::Test
+    {
+    protected:
+        FilterBankGui& open()
+        {
+            holder.open();
+            return holder.panel();
+        }
+
+        float wetDry()    { return parameter (holder.proc(), GrendalAudioProcessor::paramWetDry); }
+        void setWetDry (float v)    { setParameter (holder.proc(), GrendalAudioProcessor::paramWetDry, v); }
+
+        // A click on the A/B toggle as the framework delivers it: the state
+        // flips first, then the listener hears of it.
+        void clickToggle (FilterBankGui& panel)
+        {
+            panel.abToggle.setToggleState (! panel.abToggle.getToggleState(), juce::dontSendNotification);
+            panel.buttonClicked (&panel.abToggle);
+        }
+
+        void paint()    { holder.snapshot(); }
+
+        EditorHolder holder;
+    };
+}
+
+//==============================================================================
+// A/B compare and copy
+
+TEST_F (EditorPanel, TheToggleKeepsEachSlotsOwnEdits)
+{
+    auto& panel = open();
+    auto& p = holder.proc();
+    ASSERT_EQ (p.activeStateSlot, 1);
+    EXPECT_TRUE (panel.abToggle.getToggleState());
+    EXPECT_EQ (panel.abCopySkin.copyDirection, 0);
+
+    setWetDry (0.3f);
+    clickToggle (panel);   // to B: the construction state comes back
+    EXPECT_EQ (p.activeStateSlot, 0);
+    EXPECT_EQ (panel.abCopySkin.copyDirection, 1);
+    EXPECT_FLOAT_EQ (wetDry(), 0.0f);
+
+    setWetDry (0.7f);
+    clickToggle (panel);   // to A
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+    EXPECT_EQ (p.activeStateSlot, 1);
+
+    clickToggle (panel);   // to B again
+    EXPECT_NEAR (wetDry(), 0.7f, 1.0e-6f);
+
+    // The slots are real state blocks: B's holds what A sounded like.
+    GrendalAudioProcessor other;
+    other.setStateInformation (p.stateSlotA.getData(), (int) p.stateSlotA.getSize());
+    EXPECT_NEAR (parameter (other, GrendalAudioProcessor::paramWetDry), 0.3f, 1.0e-6f);
+}
+
+TEST_F (EditorPanel, CopyOverwritesTheInactiveSlotAndFlashesSeventeenTicks)
+{
+    auto& panel = open();
+    auto& p = holder.proc();
+    EXPECT_EQ (panel.getTimerInterval(), 3000);
+    EXPECT_EQ (p.editorReady.load(), 0);
+
+    setWetDry (0.4f);
+    panel.buttonClicked (&panel.abCopyButton);
+    EXPECT_EQ (panel.abCopySkin.blinkRequested, 1);
+    EXPECT_EQ (panel.copyBlinkCounter, 1);
+    EXPECT_EQ (panel.getTimerInterval(), 30);
+
+    juce::MemoryBlock current;
+    p.getStateInformation (current);
+    EXPECT_EQ (p.stateSlotB, current);
+
+    for (int tick = 1; tick <= 16; ++tick)
+    {
+        panel.timerCallback();
+        EXPECT_EQ (panel.copyBlinkCounter, 1 + tick);
+        EXPECT_TRUE (panel.isTimerRunning()) << tick;
+    }
+
+    EXPECT_EQ (p.editorReady.load(), 1);
+
+    panel.timerCallback();   // the 17th stops it
+    EXPECT_EQ (panel.copyBlinkCounter, 17);
+    EXPECT_FALSE (panel.isTimerRunning());
+    EXPECT_EQ (p.editorReady.load(), 1);
+
+    // A second copy starts again at 1.
+    panel.buttonClicked (&panel.abCopyButton);
+    EXPECT_EQ (panel.copyBlinkCounter, 1);
+    EXPECT_EQ (panel.getTimerInterval(), 30);
+
+    // Switching now changes nothing audible; while B is active a copy goes to A.
+    clickToggle (panel);
+    EXPECT_NEAR (wetDry(), 0.4f, 1.0e-6f);
+    setWetDry (0.9f);
+    panel.buttonClicked (&panel.abCopyButton);
+    p.getStateInformation (current);
+    EXPECT_EQ (p.stateSlotA, current);
+}
+
+TEST_F (EditorPanel, TheRealTimerRunsTheFlashAndStops)
+{
+    auto& panel = open();
+    panel.buttonClicked (&panel.abCopyButton);
+    EditorHolder::pump (900);
+    EXPECT_EQ (panel.copyBlinkCounter, 17);
+    EXPECT_FALSE (panel.isTimerRunning());
+    EXPECT_EQ (holder.proc().editorReady.load(), 1);
+}
+
+TEST_F (EditorPanel, ReopeningKeepsTheSlotsAndTheActiveOneWithoutSwapping)
+{
+    auto& panel = open();
+    setWetDry (0.3f);
+    clickToggle (panel);   // to B
+    setWetDry (0.6f);
+    const auto slotA = holder.proc().stateSlotA;
+    holder.close();
+
+    const auto before = allParameters (holder.proc());
+    auto& reopened = open();
+    EXPECT_FALSE (reopened.abToggle.getToggleState());
+    EXPECT_EQ (reopened.abCopySkin.copyDirection, 1);
+    EXPECT_EQ (holder.proc().activeStateSlot, 0);
+    EXPECT_EQ (allParameters (holder.proc()), before);
+    EXPECT_EQ (holder.proc().stateSlotA, slotA);
+
+    clickToggle (reopened);   // back to A
+    EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+}
+
+TEST_F (EditorPanel, ALoadOrSaveResetsBothSlotsAtTheNextPaintOnce)
+{
+    auto& panel = open();
+    auto& p = holder.proc();
+    clickToggle (panel);   // B active
+    setWetDry (0.55f);
+
+    panel.presetBar.savedFlag = 1;
+    paint();
+    EXPECT_EQ (panel.presetBar.savedFlag, 0);
+    EXPECT_EQ (p.activeStateSlot, 1);
+    EXPECT_TRUE (panel.abToggle.getToggleState());
+    EXPECT_EQ (panel.abCopySkin.copyDirection, 0);
+    EXPECT_EQ (p.stateSlotA, p.stateSlotB);
+    EXPECT_NEAR (wetDry(), 0.55f, 1.0e-6f);
+
+    // Nothing more happens at later paints.
+    setWetDry (0.2f);
+    paint();
+    EXPECT_NE (p.stateSlotA.getSize(), 0u);
+    EXPECT_NEAR (wetDry(), 0.2f, 1.0e-6f);
+}
+
+//==============================================================================
+// Menu: help and about
+
+TEST_F (EditorPanel, HelpOpensTheManualThroughTheOpenerOrWarnsWhenItIsMissing)
+{
+    auto& panel = open();
+    juce::StringArray launched;
+    const ArgumentListOpener::ScopedLauncher stub ([&] (const juce::StringArray& args) { launched = args; return true; });
+
+    const auto manual = holder.documents.folder.getChildFile ("Vantrel/Kerrow Qam/User Guide/Kerrow Qam User Manual.pdf");
+    EXPECT_EQ (panel.manualFile, manual.getFullPathName());
+
+    panel.menuItemChosen (1);   // missing
+    EXPECT_TRUE (launched.isEmpty());
+    ASSERT_EQ (holder.dialogs->warnings.size(), 1);
+    EXPECT_EQ (holder.dialogs->warnings[0], "Warning|Help file does not exist!");
+
+    manual.createDirectory();   // a folder in its place is no manual
+    panel.menuItemChosen (1);
+    EXPECT_TRUE (launched.isEmpty());
+    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
+    manual.deleteRecursively();
+
+    ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4"));
+    panel.menuItemChosen (1);
+    EXPECT_EQ (launched, juce::StringArray (juce::String ("xdg-open"), manual.getFullPathName()));
+    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
+
+    panel.menuItemChosen (0);   // dismissed: nothing
+    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
+}
+
+TEST_F (EditorPanel, TheMenuAnswerAfterTheEditorClosedIsIgnored)
+{
+    auto& panel = open();
+    juce::Component::SafePointer<FilterBankGui> safe (&panel);
+    panel.buttonClicked (&panel.menuButton);   // the menu opens asynchronously
+    EditorHolder::pump (50);
+    holder.close();
+    EXPECT_EQ (safe.getComponent(), nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EditorHolder::pump (50);
+}
+
+TEST_F (EditorPanel, AboutHidesTheControlsOverABlurredPictureAndClosingBringsThemBack)
+{
+    auto& panel = open();
+    paint();
+    ASSERT_TRUE (panel.lowPassKnob.isVisible());
+
+    // A pending load must not be consumed inside the About snapshot.
+    panel.presetBar.savedFlag = 1;
+    const auto slotB = holder.proc().stateSlotB;
+    panel.menuItemChosen (2);
+    EXPECT_EQ (panel.presetBar.savedFlag, 1);
+    EXPECT_EQ (holder.proc().stateSlotB, slotB);
+    EXPECT_EQ (panel.aboutPanel.aboutShown, 1);
+    EXPECT_EQ (panel.blurredSnapshot.getWidth(), 960);
+    EXPECT_EQ (panel.blurredSnapshot.getHeight(), 600);
+
+    paint();
+    EXPECT_TRUE (panel.aboutPanel.isVisible());
+    EXPECT_EQ (panel.visibilityMode, 0);
+    EXPECT_EQ (panel.aboutPanel.aboutShownPrev, 1);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &panel.lowPassKnob, &panel.bandKnobs[5], &panel.presetBar,
+                                                            &panel.morphSlider, &panel.levelMeter, &panel.abToggle,
+                                                            &panel.aLabel, &panel.lrLabels[0], &panel.menuButton })
+        EXPECT_FALSE (c->isVisible());
+
+    paint();   // the switch asked for one more paint, which follows the new mode
+    EXPECT_FALSE (panel.leftDelaySlider.isEnabled());
+
+    panel.aboutPanel.closeButton.triggerClick();
+    EditorHolder::pump (50);
+    paint();
+    EXPECT_FALSE (panel.aboutPanel.isVisible());
+    EXPECT_EQ (panel.visibilityMode, 1);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &panel.lowPassKnob, &panel.bandKnobs[5], &panel.presetBar,
+                                                            &panel.morphSlider, &panel.levelMeter, &panel.abToggle,
+                                                            &panel.aLabel, &panel.lrLabels[0], &panel.menuButton })
+        EXPECT_TRUE (c->isVisible());
+}
+
+//==============================================================================
+// Paint's polling
+
+TEST_F (EditorPanel, TheOddEvenSwitchDrivesTheCaptionsAndTheDelays)
+{
+    auto& panel = open();
+
+    struct Case { float value; bool split; };
+
+    for (const auto c : { Case { 0.0f, true }, Case { 1.0f, false }, Case { 0.0f, true } })
+    {
+        setParameter (holder.proc(), GrendalAudioProcessor::paramToggleButton, c.value);
+        paint();
+        EXPECT_EQ (panel.cachedOddEven, (int) c.value);
+
+        for (auto& label : panel.lrLabels)
+            EXPECT_EQ (label.isVisible(), c.split);
+
+        for (auto* delay : { &panel.leftDelaySlider, &panel.rightDelaySlider })
+        {
+            EXPECT_EQ (delay->isEnabled(), c.split);
+            EXPECT_FLOAT_EQ (delay->getAlpha(), c.split ? 1.0f : 0.4f);
+        }
+    }
+
+    // Exactly half counts as on (the parameter steps; the mirror is what paint reads).
+    holder.proc().valueToggleButton = 0.5f;
+    paint();
+    EXPECT_FALSE (panel.lrLabels[3].isVisible());
+    paint();   // the switch asked for one more paint, which follows the new mode
+    EXPECT_FALSE (panel.leftDelaySlider.isEnabled());
+}
+
+TEST_F (EditorPanel, PaintFeedsTheMeter)
+{
+    auto& panel = open();
+    auto& p = holder.proc();
+    p.rmsLeft = -12.0f;
+    p.peakLeft = -3.0f;
+    p.rmsRight = -24.0f;
+    p.peakRight = -6.0f;
+    paint();
+    EXPECT_FLOAT_EQ (panel.levelMeter.levelL, -12.0f);
+    EXPECT_FLOAT_EQ (panel.levelMeter.peakL, -3.0f);
+    EXPECT_FLOAT_EQ (panel.levelMeter.levelR, -24.0f);
+    EXPECT_FLOAT_EQ (panel.levelMeter.peakR, -6.0f);
+    EXPECT_EQ (panel.levelMeter.channelCount, p.getTotalNumInputChannels());
+}
+
+TEST_F (EditorPanel, TheSkinsCarryThePanelsSettings)
+{
+    auto& panel = open();
+    EXPECT_EQ (&panel.lowPassKnob.getLookAndFeel(), &panel.passKnobSkin);
+    EXPECT_EQ (&panel.bandKnobs[11].getLookAndFeel(), &panel.bandKnobSkin);
+    EXPECT_EQ (&panel.outputGainKnob.getLookAndFeel(), &panel.outputGainKnobSkin);
+    EXPECT_EQ (&panel.wetDryKnob.getLookAndFeel(), &panel.wetDryKnobSkin);
+    EXPECT_EQ (&panel.oddEvenSwitch.getLookAndFeel(), &panel.oddEvenSkin);
+    EXPECT_EQ (&panel.bypassSwitch.getLookAndFeel(), &panel.bypassSkin);
+    EXPECT_EQ (&panel.leftDelaySlider.getLookAndFeel(), &panel.leftDelaySkin);
+    EXPECT_EQ (panel.abSkin.skinMode, 0);
+    EXPECT_EQ (panel.abCopySkin.skinMode, 2);
+    EXPECT_EQ (panel.outputGainKnobSkin.frameRange, juce::Point<float> (16.0f, 44.0f));
+    EXPECT_EQ (panel.outputGainKnobSkin.drawRing, 1);
+    EXPECT_FLOAT_EQ (panel.outputGainKnobSkin.doubleClickValue, 1.0f);
+    EXPECT_TRUE (panel.bandKnobSkin.doubleClickEnabled);
+    EXPECT_TRUE (panel.passKnobSkin.doubleClickEnabled);
+    EXPECT_FALSE (panel.wetDryKnobSkin.doubleClickEnabled);
+    EXPECT_FALSE (panel.passKnobSkin.showValueLabel);
+
+    // After a draw the knobs reset as their skins say.
+    paint();
+    EXPECT_TRUE (panel.bandKnobs[5].isDoubleClickReturnEnabled());
+    EXPECT_DOUBLE_EQ (panel.bandKnobs[5].getDoubleClickReturnValue(), 0.0);
+    EXPECT_DOUBLE_EQ (panel.outputGainKnob.getDoubleClickReturnValue(), 1.0);
+    EXPECT_FALSE (panel.wetDryKnob.isDoubleClickReturnEnabled());
+
+    // Pattern buttons are one of four and act on mouse-down.
+    EXPECT_EQ (panel.aButton.getRadioGroupId(), 1);
+    EXPECT_TRUE (panel.randButton.getTriggeredOnMouseDown());
+    EXPECT_TRUE (panel.bypassSwitch.getTriggeredOnMouseDown());
+}
+
+TEST_F (EditorPanel, ControlsMoveTheirParametersThroughTheAttachments)
+{
+    auto& panel = open();
+    panel.bandKnobs[5].setValue (0.25, juce::sendNotificationSync);
+    EXPECT_NEAR (parameter (holder.proc(), GrendalAudioProcessor::param750Hz), 0.25f, 1.0e-6f);
+
+    panel.bButton.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramBButton), 1.0f);
+    EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramAButton), 0.0f);
+
+    setParameter (holder.proc(), GrendalAudioProcessor::paramBypassButton, 1.0f);
+    EditorHolder::pump (30);
+    EXPECT_TRUE (panel.bypassSwitch.getToggleState());
+}

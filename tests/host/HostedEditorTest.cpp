@@ -1,0 +1,155 @@
+// The built bundle's editor, opened, resized and closed through JUCE's own
+// VST3 hosting as a host does it, while the host moves parameters and saves
+// the state.
+
+#include "TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <dlfcn.h>
+
+namespace
+{
+    // A host installs a forgiving X error handler; JUCE installs one only for
+    // a JUCEApplication, and without one an X error while the window opens
+    // ends the run.
+    void installLenientXErrorHandler()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadEditorInstance()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, KERROW_QAM_BUNDLE);
+
+        if (descriptions.size() != 1)
+            return {};
+
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::String error;
+        auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    // The VST3 wrapper hashes each identifier into the number a host sees.
+    juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+    {
+        for (auto* p : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                if (hosted->getParameterID() == juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu))
+                    return p;
+
+        return nullptr;
+    }
+}
+
+TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParametersAndSavesState)
+{
+    testsupport::ScopedSharedDocuments documents;
+    installLenientXErrorHandler();
+    auto instance = loadEditorInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    auto* wetDry = hostedParameter (*instance, "wetdry");
+    auto* oddEven = hostedParameter (*instance, "togbtn");
+    auto* morph = hostedParameter (*instance, "morphS");
+    ASSERT_NE (wetDry, nullptr);
+    ASSERT_NE (oddEven, nullptr);
+    ASSERT_NE (morph, nullptr);
+
+    instance->prepareToPlay (48000.0, 512);
+
+    // A host thread saving the state and automating while the editor lives.
+    std::atomic<bool> running { true };
+    std::atomic<int> saves { 0 };
+    std::atomic<bool> finished { false };
+    std::thread hostThread ([&]
+    {
+        juce::MemoryBlock block;
+        int step = 0;
+
+        while (running)
+        {
+            instance->getStateInformation (block);
+            wetDry->setValueNotifyingHost ((float) (step % 10) / 10.0f);
+            ++step;
+            ++saves;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        finished = true;
+    });
+
+    const std::pair<int, int> sizes[] = { { 960, 600 }, { 1200, 750 }, { 1920, 1200 }, { 1000, 625 } };
+
+    // The editor grows no wider than the displays allow (Xvfb's screen is small).
+    const auto displays = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    const auto maxSize = juce::jmin (displays.getHeight() + 300, displays.getWidth());
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 960);
+        EXPECT_EQ (editor->getHeight(), 600);
+
+        // Shown in a real window, as a host embeds it.
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        for (const auto& size : sizes)
+        {
+            editor->setSize (size.first, size.second);
+            oddEven->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.0f);
+            morph->setValueNotifyingHost (0.25f * (float) round);
+            testsupport::pumpMessages (40);
+            const auto width = juce::jmin (size.first, maxSize);
+            EXPECT_EQ (editor->getWidth(), width);
+            EXPECT_EQ (editor->getHeight(), width * 10 / 16);
+
+            // The window paints what it covers.
+            const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+            EXPECT_EQ (picture.getWidth(), width);
+        }
+
+        // JUCE's hosting window answers its X events asynchronously: take it
+        // off the screen and let those arrive while it still exists.
+        editor->setVisible (false);
+        editor->removeFromDesktop();
+        testsupport::pumpMessages (100);
+        editor.reset();
+        testsupport::pumpMessages (20);
+    }
+
+    // JUCE's hosting takes the message manager's lock for a save: keep the
+    // message loop going until the host thread is done.
+    running = false;
+
+    while (! finished)
+        testsupport::pumpMessages (5);
+
+    hostThread.join();
+    EXPECT_GT (saves.load(), 0);
+
+    // The plug-in goes on working after all this.
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    instance->releaseResources();
+}
