@@ -1,30 +1,18 @@
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
-
 namespace
 {
-    // JUCE installs a forgiving X error handler only for a JUCEApplication;
-    // without one, an X error while a test opens a dialog window ends the run.
-    void installLenientXErrorHandler()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-    }
-
     class JuceEnvironment : public ::testing::Environment
     {
     public:
         void SetUp() override
         {
             initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-            installLenientXErrorHandler();
+            testsupport::installLenientXErrorHandler();
         }
 
         void TearDown() override    { initialiser.reset(); }

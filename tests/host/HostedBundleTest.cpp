@@ -1,5 +1,6 @@
 // The built bundle, loaded through JUCE's own VST3 hosting as a host loads it.
 
+#include "HostedBundleSupport.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,34 +10,10 @@
 #include <cstring>
 #include <memory>
 
+using namespace testsupport;
+
 namespace
 {
-    const juce::String bundlePath { KERROW_QAM_BUNDLE };
-
-    juce::OwnedArray<juce::PluginDescription> describeBundle()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, bundlePath);
-        return descriptions;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> loadInstance (double sampleRate = 48000.0, int blockSize = 512)
-    {
-        auto descriptions = describeBundle();
-
-        if (descriptions.size() != 1)
-            return {};
-
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-
-        juce::String error;
-        auto instance = formats.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-
     struct HostedParameter
     {
         const char* id;
@@ -77,21 +54,6 @@ namespace
         { "morphS",  "Morphing",    " ",   0.0f, "0.00  " },
     };
 
-    // The VST3 wrapper hashes each identifier into the number a host sees.
-    juce::String vst3ParameterId (const juce::String& id)
-    {
-        return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-    }
-
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == vst3ParameterId (id))
-                    return parameter;
-
-        return nullptr;
-    }
 
     // The plug-in's own part of a hosted instance's state: the component state.
     juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
@@ -124,7 +86,7 @@ namespace
     {
         void SetUp() override
         {
-            instance = loadInstance();
+            instance = loadBundleInstance();
             ASSERT_NE (instance, nullptr) << "could not load " << bundlePath;
         }
 
@@ -195,7 +157,7 @@ TEST_F (HostedBundle, ShowsTheTwentySevenParametersThenTheFrameworksBypass)
     EXPECT_EQ (instance->getBypassParameter(), bypass);
 
     // Text typed in the host goes through the plug-in's own reading.
-    auto* wetdry = findParameter (*instance, "wetdry");
+    auto* wetdry = findHostedParameter (*instance, "wetdry");
     ASSERT_NE (wetdry, nullptr);
     EXPECT_NEAR (wetdry->getValueForText ("0.75  "), 0.75f, 1.0e-6f);
     EXPECT_EQ (wetdry->getValueForText ("0.75"), 0.0f);
@@ -254,7 +216,7 @@ TEST_F (HostedBundle, StateSavedThroughTheWrapperRestoresIntoAnotherInstance)
 
     for (const auto& [id, value] : changes)
     {
-        auto* parameter = findParameter (*instance, id);
+        auto* parameter = findHostedParameter (*instance, id);
         ASSERT_NE (parameter, nullptr) << id;
         parameter->setValueNotifyingHost (value);
     }
@@ -271,7 +233,7 @@ TEST_F (HostedBundle, StateSavedThroughTheWrapperRestoresIntoAnotherInstance)
     EXPECT_TRUE (text.contains ("<PARAM id=\"pIndex\" value=\"12.0\"/>")) << text;
     EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
 
-    auto other = loadInstance();
+    auto other = loadBundleInstance();
     ASSERT_NE (other, nullptr);
     other->setStateInformation (saved.getData(), (int) saved.getSize());
 
@@ -280,9 +242,9 @@ TEST_F (HostedBundle, StateSavedThroughTheWrapperRestoresIntoAnotherInstance)
         EXPECT_NEAR (other->getParameters()[index]->getValue(), instance->getParameters()[index]->getValue(), 1.0e-4f)
             << hostedParameters[index].id;
 
-    EXPECT_NEAR (findParameter (*other, "wetdry")->getValue(), 0.5f, 1.0e-6f);
-    EXPECT_NEAR (findParameter (*other, "pIndex")->getValue(), 0.012f, 1.0e-6f);
-    EXPECT_EQ (findParameter (*other, "bbtn")->getValue(), 1.0f);
+    EXPECT_NEAR (findHostedParameter (*other, "wetdry")->getValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (findHostedParameter (*other, "pIndex")->getValue(), 0.012f, 1.0e-6f);
+    EXPECT_EQ (findHostedParameter (*other, "bbtn")->getValue(), 1.0f);
 
     // The restored instance saves the same block.
     juce::MemoryBlock again;
@@ -355,8 +317,8 @@ TEST_F (HostedBundle, TheHostsBypassPassesTheInputThroughWhileTheEffectIsEngaged
     };
 
     // Engaged and all wet, the effect changes the sound.
-    findParameter (*instance, "bypass")->setValueNotifyingHost (1.0f);
-    findParameter (*instance, "wetdry")->setValueNotifyingHost (1.0f);
+    findHostedParameter (*instance, "bypass")->setValueNotifyingHost (1.0f);
+    findHostedParameter (*instance, "wetdry")->setValueNotifyingHost (1.0f);
 
     bool changed = false;
 

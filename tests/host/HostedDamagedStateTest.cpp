@@ -4,6 +4,7 @@
 // back whatever its project file holds, so every field of that trailer is
 // outside input.
 
+#include "HostedBundleSupport.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,36 +15,11 @@
 #include <functional>
 #include <memory>
 
+using namespace testsupport;
+
 namespace
 {
-    const juce::String bundlePath { KERROW_QAM_BUNDLE };
     constexpr size_t identifierSize = 15;   // "JUCEPrivateData"
-
-    std::unique_ptr<juce::AudioPluginInstance> loadInstance()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, bundlePath);
-
-        if (descriptions.size() != 1)
-            return {};
-
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-
-        juce::String error;
-        return formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-    }
-
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
-    {
-        for (auto* parameter : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu))
-                    return parameter;
-
-        return nullptr;
-    }
 
     // The host's state holds the component state in base64 under "IComponent".
     struct HostState
@@ -114,10 +90,10 @@ namespace
     {
         void SetUp() override
         {
-            source = loadInstance();
+            source = loadBundleInstance();
             ASSERT_NE (source, nullptr) << "could not load " << bundlePath;
 
-            auto* wetDry = findParameter (*source, "wetdry");
+            auto* wetDry = findHostedParameter (*source, "wetdry");
             ASSERT_NE (wetDry, nullptr);
             wetDry->setValueNotifyingHost (0.5f);
 
@@ -133,13 +109,13 @@ namespace
         // fall over, and our own block behind it still restores.
         void expectRestoresOurBlock (const juce::MemoryBlock& component)
         {
-            auto target = loadInstance();
+            auto target = loadBundleInstance();
             ASSERT_NE (target, nullptr);
 
             const auto hostState = state->withComponent (component);
             target->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
-            auto* wetDry = findParameter (*target, "wetdry");
+            auto* wetDry = findHostedParameter (*target, "wetdry");
             ASSERT_NE (wetDry, nullptr);
             EXPECT_NEAR (wetDry->getValue(), 0.5f, 1.0e-6f);
         }
@@ -226,10 +202,10 @@ TEST_F (DamagedHostState, TheWrappersOwnTrailerStillCarriesTheHostsBypass)
     juce::MemoryBlock withBypass;
     source->getStateInformation (withBypass);
 
-    auto target = loadInstance();
+    auto target = loadBundleInstance();
     ASSERT_NE (target, nullptr);
     target->setStateInformation (withBypass.getData(), (int) withBypass.getSize());
 
     EXPECT_EQ (target->getParameters().getLast()->getValue(), 1.0f);
-    EXPECT_NEAR (findParameter (*target, "wetdry")->getValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (findHostedParameter (*target, "wetdry")->getValue(), 0.5f, 1.0e-6f);
 }

@@ -2,6 +2,7 @@
 // VST3 hosting as a host does it, while the host moves parameters and saves
 // the state.
 
+#include "HostedBundleSupport.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,63 +12,17 @@
 #include <atomic>
 #include <thread>
 
-#include <dlfcn.h>
-
-namespace
-{
-    // A host installs a forgiving X error handler; JUCE installs one only for
-    // a JUCEApplication, and without one an X error while the window opens
-    // ends the run.
-    void installLenientXErrorHandler()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> loadEditorInstance()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, KERROW_QAM_BUNDLE);
-
-        if (descriptions.size() != 1)
-            return {};
-
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::String error;
-        auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-
-    // The VST3 wrapper hashes each identifier into the number a host sees.
-    juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
-    {
-        for (auto* p : instance.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (hosted->getParameterID() == juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu))
-                    return p;
-
-        return nullptr;
-    }
-}
-
 TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParametersAndSavesState)
 {
     testsupport::ScopedSharedDocuments documents;
-    installLenientXErrorHandler();
-    auto instance = loadEditorInstance();
+    testsupport::installLenientXErrorHandler();
+    auto instance = testsupport::loadBundleInstance();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
 
-    auto* wetDry = hostedParameter (*instance, "wetdry");
-    auto* oddEven = hostedParameter (*instance, "togbtn");
-    auto* morph = hostedParameter (*instance, "morphS");
+    auto* wetDry = testsupport::findHostedParameter (*instance, "wetdry");
+    auto* oddEven = testsupport::findHostedParameter (*instance, "togbtn");
+    auto* morph = testsupport::findHostedParameter (*instance, "morphS");
     ASSERT_NE (wetDry, nullptr);
     ASSERT_NE (oddEven, nullptr);
     ASSERT_NE (morph, nullptr);

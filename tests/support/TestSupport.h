@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 
 namespace juce
@@ -45,6 +46,19 @@ namespace testsupport
     private:
         juce::String previous;
     };
+
+    // JUCE installs a forgiving X error handler only for a JUCEApplication, as
+    // a host does for itself; without one, an X error while a test opens a
+    // window ends the run.
+    inline void installLenientXErrorHandler()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+    }
 
     // Runs the message loop for a while, so that timers and async work happen.
     inline void pumpMessages (int milliseconds)

@@ -1,10 +1,10 @@
 // One test presses the mouse on a window of its own: JUCE installs no X error
-// handler outside an application, so this file installs a lenient one.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// handler outside an application, so it installs a lenient one.
 
 #include <gtest/gtest.h>
 
 #include "SkinTestSupport.h"
+#include "TestSupport.h"
 
 #include "GreenKnobLookAndFeel.h"
 #include "KnobFilmstrip.h"
@@ -547,7 +547,7 @@ namespace
     {
         explicit ScopedPress (juce::Component& c) : component (c)
         {
-            juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, ::XErrorEvent*) { return 0; });
+            testsupport::installLenientXErrorHandler();
             component.addToDesktop (0);
             component.setVisible (true);
             peer = component.getPeer();

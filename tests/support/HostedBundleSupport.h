@@ -1,0 +1,54 @@
+#pragma once
+
+// Loading the built bundle as a host does, through JUCE's own VST3 hosting.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport
+{
+    inline const juce::String bundlePath { KERROW_QAM_BUNDLE };
+
+    inline juce::OwnedArray<juce::PluginDescription> describeBundle()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, bundlePath);
+        return descriptions;
+    }
+
+    inline std::unique_ptr<juce::AudioPluginInstance> loadBundleInstance (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        auto descriptions = describeBundle();
+
+        if (descriptions.size() != 1)
+            return {};
+
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        juce::String error;
+        auto instance = formats.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    // The VST3 wrapper hashes each identifier into the number a host sees.
+    inline juce::String vst3ParameterId (const juce::String& id)
+    {
+        return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    }
+
+    inline juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (hosted->getParameterID() == vst3ParameterId (id))
+                    return parameter;
+
+        return nullptr;
+    }
+}
