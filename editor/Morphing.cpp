@@ -1,6 +1,7 @@
 #include "Morphing.h"
 #include "MenuDrawing.h"
 #include "PresetFileAccess.h"
+#include "SelectedItemAction.h"
 #include "StateBlock.h"
 #include "TreeChildren.h"
 
@@ -138,19 +139,9 @@ void Morphing::comboBoxChanged (juce::ComboBox*)
 
 void Morphing::presetMenuChanged()
 {
-    const auto id = morphCombo.getSelectedId();
-
-    for (juce::PopupMenu::MenuItemIterator iterator (*morphCombo.getRootMenu()); iterator.next();)
-    {
-        auto& item = iterator.getItem();
-
-        if (item.itemID == id && id != 0)
-            item.setAction ([safe = juce::Component::SafePointer<Morphing> (this)]
-                            {
-                                if (safe != nullptr)
-                                    safe->comboBoxChanged (&safe->morphCombo);
-                            });
-        else
-            item.setAction (nullptr);
-    }
+    armSelectedItemAction (morphCombo, [safe = juce::Component::SafePointer<Morphing> (this)]
+                           {
+                               if (safe != nullptr)
+                                   safe->comboBoxChanged (&safe->morphCombo);
+                           });
 }

@@ -11,8 +11,8 @@ GrendalAudioProcessorEditor::GrendalAudioProcessorEditor (GrendalAudioProcessor&
     setResizable (true, true);
     setResizeLimits (designWidth, designHeight, maxSize, maxSize);
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (designWidthD / designHeightD);
+    if (auto* sizeLimits = getConstrainer())
+        sizeLimits->setFixedAspectRatio (designWidthD / designHeightD);
 
     addAndMakeVisible (filterBankGui);
     setSize (designWidth, designHeight);

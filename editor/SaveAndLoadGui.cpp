@@ -1,6 +1,7 @@
 #include "SaveAndLoadGui.h"
 #include "MenuDrawing.h"
 #include "PresetFileAccess.h"
+#include "SelectedItemAction.h"
 #include "StateBlock.h"
 #include "TreeChildren.h"
 
@@ -351,21 +352,11 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
 void PresetManagerGui::presetMenuChanged()
 {
-    const auto id = presetCombo.getSelectedId();
-
-    for (juce::PopupMenu::MenuItemIterator iterator (*presetCombo.getRootMenu()); iterator.next();)
-    {
-        auto& item = iterator.getItem();
-
-        if (item.itemID == id && id != 0)
-            item.setAction ([safe = juce::Component::SafePointer<PresetManagerGui> (this)]
-                            {
-                                if (safe != nullptr)
-                                    safe->comboBoxChanged (&safe->presetCombo);
-                            });
-        else
-            item.setAction (nullptr);
-    }
+    armSelectedItemAction (presetCombo, [safe = juce::Component::SafePointer<PresetManagerGui> (this)]
+                           {
+                               if (safe != nullptr)
+                                   safe->comboBoxChanged (&safe->presetCombo);
+                           });
 }
 
 //==============================================================================
@@ -409,23 +400,8 @@ void PresetManagerGui::saveIntoSelectedPreset()
     // The item's own file, whatever the folder holds now.
     const auto target = presetFiles[position];
 
-    const auto nameBefore = TreeChildren::take (audioProcessor, presetNameType);
-    const auto redDotBefore = TreeChildren::take (audioProcessor, extraType);
-
-    setPresetNameIntoParameters (PresetFileAccess::presetNameOf (target));
-    setRedDotState (0);
-
-    juce::MemoryBlock block;
-    audioProcessor.getStateInformation (block);
-
-    if (! PresetFileAccess::writePreset (audioProcessor.presetManager, target, block))
-    {
-        TreeChildren::restore (audioProcessor, nameBefore);
-        TreeChildren::restore (audioProcessor, redDotBefore);
-        repaint();
-        dialogs->showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+    if (! writeStateInto (target))
         return;
-    }
 
     audioProcessor.changeCounter = 0;
     savedFlag = 1;
@@ -472,7 +448,7 @@ void PresetManagerGui::chooseFileAndSave()
     });
 }
 
-void PresetManagerGui::saveUnderNewName (const juce::File& file)
+bool PresetManagerGui::writeStateInto (const juce::File& file)
 {
     const auto nameBefore = TreeChildren::take (audioProcessor, presetNameType);
     const auto redDotBefore = TreeChildren::take (audioProcessor, extraType);
@@ -483,14 +459,20 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
     juce::MemoryBlock block;
     audioProcessor.getStateInformation (block);
 
-    if (! PresetFileAccess::writePreset (audioProcessor.presetManager, file, block))
-    {
-        TreeChildren::restore (audioProcessor, nameBefore);
-        TreeChildren::restore (audioProcessor, redDotBefore);
-        repaint();
-        dialogs->showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+    if (PresetFileAccess::writePreset (audioProcessor.presetManager, file, block))
+        return true;
+
+    TreeChildren::restore (audioProcessor, nameBefore);
+    TreeChildren::restore (audioProcessor, redDotBefore);
+    repaint();
+    dialogs->showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+    return false;
+}
+
+void PresetManagerGui::saveUnderNewName (const juce::File& file)
+{
+    if (! writeStateInto (file))
         return;
-    }
 
     // Relisting renumbers the presets; the selection stays with its file. A
     // file saved elsewhere is no preset of the folder: nothing loads.

@@ -82,6 +82,11 @@ private:
     void chooseFileAndSave();
     void saveUnderNewName (const juce::File& file);
 
+    // Stamps the tree with the file's preset name and a cleared red dot, and
+    // writes the state into the file. When the write fails, the tree gets its
+    // earlier name and red dot back, the user is warned, and false comes back.
+    bool writeStateInto (const juce::File& file);
+
     // Adds the items of `files` and makes them the listing the menu mirrors.
     void fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification);
 

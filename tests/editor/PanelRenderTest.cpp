@@ -56,7 +56,7 @@ TEST (PanelRender, TheBackdropCoversThePanelAtEverySize)
     EditorHolder holder;
     holder.open();
 
-    for (const auto size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 }, { 1000, 625 } })
+    for (const auto& size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 }, { 1000, 625 } })
     {
         holder.editor->setSize (size.first, size.second);
         auto& panel = holder.panel();
@@ -95,7 +95,7 @@ TEST (PanelRender, EachLampShowsItsParameter)
     const PanelLayout::DesignRect places[] = { PanelLayout::aButton, PanelLayout::bButton, PanelLayout::cButton,
                                                PanelLayout::randButton, PanelLayout::noiseButton };
 
-    for (const auto size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 } })
+    for (const auto& size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 } })
     {
         holder.editor->setSize (size.first, size.second);
         const auto W = size.first, H = size.second;

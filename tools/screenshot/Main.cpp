@@ -79,7 +79,7 @@ int main (int argc, char** argv)
         GrendalAudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
-        for (const auto size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 } })
+        for (const auto& size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 } })
         {
             editor->setSize (size.first, size.second);
             pump (300);
