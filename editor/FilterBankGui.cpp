@@ -585,31 +585,33 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
 void FilterBankGui::applyMorph()
 {
     auto& manager = audioProcessor.presetManager;
-    const int currentPosition = presetBar.presetCombo.getSelectedItemIndex();
-    const int targetPosition = juce::jmax (0, morphTargetMenu.morphCombo.getSelectedItemIndex());
-    const auto files = PresetFileAccess::plainList (manager);
 
-    // A position that names no readable preset falls back to the list's first file.
-    const auto entriesAt = [&] (int position)
+    const auto parse = [&manager] (const juce::File& file) -> std::unique_ptr<juce::XmlElement>
     {
-        const auto fileAt = [&files] (int i) { return juce::isPositiveAndBelow (i, files.size()) ? files.getReference (i) : juce::File(); };
-        const auto parse = [&manager] (const juce::File& file)
-        {
-            juce::MemoryBlock bytes;
-            PresetManager::readPresetFile (file, bytes);
-            return manager.getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-        };
+        juce::MemoryBlock bytes;
 
-        auto root = parse (fileAt (position));
+        if (file == juce::File() || ! PresetManager::readPresetFile (file, bytes))
+            return {};
 
-        if (root == nullptr)
-            root = parse (fileAt (0));
-
-        return MorphBlend::entriesOf (root.get(), manager.rootTag);
+        return manager.getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
     };
 
-    const auto current = entriesAt (currentPosition);
-    const auto target = entriesAt (targetPosition);
+    // The very files the two menus show, not whatever sits at their positions
+    // in the folder now: another instance may have added a preset since. A
+    // current preset that cannot be read gives way to the menu's first file;
+    // a target that has gone or cannot be read leaves every knob alone.
+    const auto& shownPresets = presetBar.presetFiles;
+    const auto currentIndex = presetBar.presetCombo.getSelectedItemIndex();
+    auto currentRoot = parse (juce::isPositiveAndBelow (currentIndex, shownPresets.size()) ? shownPresets[currentIndex]
+                                                                                           : juce::File());
+
+    if (currentRoot == nullptr && ! shownPresets.isEmpty())
+        currentRoot = parse (shownPresets.getFirst());
+
+    const auto targetRoot = parse (morphTargetMenu.getTargetFile());
+    const auto current = MorphBlend::entriesOf (currentRoot.get(), manager.rootTag);
+    const auto target = MorphBlend::entriesOf (targetRoot.get(), manager.rootTag);
+
     const auto t = morphSlider.getValue();
 
     const std::pair<const juce::String*, juce::Slider*> controls[] = {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "StateBlock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -28,7 +31,8 @@ namespace MorphBlend
     }
 
     // The "PARAM" children of a preset's root, in document order, less the
-    // skipped ones; nothing when there is no root or it is of another type.
+    // skipped ones and those without a finite value; nothing when there is no
+    // root or it is of another type.
     inline std::vector<Entry> entriesOf (const juce::XmlElement* root, const juce::String& rootTag)
     {
         std::vector<Entry> entries;
@@ -46,7 +50,10 @@ namespace MorphBlend
             if (isSkipped (id))
                 continue;
 
-            entries.push_back ({ id, (float) child->getStringAttribute ("value").getDoubleValue() });
+            // A value the restore would not take is no value here either: a
+            // slider handed NaN would post updates to its Value forever.
+            if (const auto value = StateBlock::finiteValue (child->getStringAttribute ("value")))
+                entries.push_back ({ id, *value });
         }
 
         return entries;
@@ -65,13 +72,15 @@ namespace MorphBlend
 
     // Every pair of entries with the same ID (compared exactly), in the order
     // current x target, handed to `apply` with its blended value; the last pair
-    // for an ID decides.
+    // for an ID decides. Two values far apart (beyond float range between
+    // them) blend to no number: such a pair moves nothing.
     inline void blendAll (const std::vector<Entry>& current, const std::vector<Entry>& target, double t,
                           const std::function<void (const juce::String& id, float value)>& apply)
     {
         for (const auto& p : current)
             for (const auto& q : target)
                 if (p.id == q.id)
-                    apply (p.id, blend (p.value, q.value, t));
+                    if (const auto value = blend (p.value, q.value, t); std::isfinite (value))
+                        apply (p.id, value);
     }
 }

@@ -110,6 +110,12 @@ void Morphing::scanPresets()
     morphCombo.setSelectedId (morphCombo.getItemId (position), juce::sendNotificationAsync);
 }
 
+juce::File Morphing::getTargetFile() const
+{
+    const auto index = juce::jmax (0, morphCombo.getSelectedItemIndex());
+    return juce::isPositiveAndBelow (index, listedFiles.size()) ? listedFiles.getReference (index) : juce::File();
+}
+
 juce::String Morphing::getMorphPresetName()
 {
     bool exists = false;

@@ -42,6 +42,10 @@ public:
     juce::String getMorphPresetName();
     void presetMenuChanged();
 
+    // The file of the item the menu shows as the target: the selected one, or
+    // the first when nothing is selected; none for an empty menu.
+    juce::File getTargetFile() const;
+
     int morphChanged = 0;
     juce::ComboBox morphCombo;
     GrendalAudioProcessor& audioProcessor;

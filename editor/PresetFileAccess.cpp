@@ -1,6 +1,9 @@
 #include "PresetFileAccess.h"
 
+#include "StateBlock.h"
+
 #include <climits>
+#include <limits>
 
 namespace PresetFileAccess
 {
@@ -53,6 +56,15 @@ namespace PresetFileAccess
             return false;
 
         return PresetManager::writePresetFile (file, bytes);
+    }
+
+    bool holdsState (const PresetManager& manager, const juce::MemoryBlock& bytes)
+    {
+        if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+            return false;
+
+        const auto xml = manager.getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+        return xml != nullptr && StateBlock::equalsIgnoringCase (xml->getTagName(), manager.rootTag);
     }
 
     int positionFrom (float storedPosition) noexcept

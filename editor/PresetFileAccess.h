@@ -36,6 +36,10 @@ namespace PresetFileAccess
     // stays as it was and false comes back.
     bool writePreset (PresetManager& manager, const juce::File& file, const juce::MemoryBlock& bytes);
 
+    // True when `bytes` are a state block whose tree the processor takes:
+    // its text parses and its root is the parameter tree's type.
+    bool holdsState (const PresetManager& manager, const juce::MemoryBlock& bytes);
+
     // A stored float position as a list position; -1 when it is none.
     int positionFrom (float storedPosition) noexcept;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -238,6 +239,7 @@ void PresetManagerGui::scanPresets()
     presetCombo.setText (text, juce::sendNotificationAsync);
 
     presetCombo.setSelectedId (presetCombo.getItemId (k), juce::sendNotificationAsync);
+    rememberShownPreset();
 }
 
 juce::File PresetManagerGui::currentPresetFile() const
@@ -265,6 +267,7 @@ void PresetManagerGui::refillMenuQuietly (const juce::File& toSelect)
 
     // No change report runs for this refill: give the items their actions here.
     presetMenuChanged();
+    rememberShownPreset();
     repaint();
 }
 
@@ -286,12 +289,21 @@ void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
 //==============================================================================
 void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 {
-    ++comboChangeCount;
-    morphRescanRequest = 1;
+    // The report that previous or next posted, after their own call found
+    // nothing to load and put the menu back: acting on it would reload the
+    // preset that is shown.
+    if (std::exchange (ignoreEchoReport, false))
+        return;
 
-    const auto loads = comboChangeCount >= 2;
-    bool loaded = false;
+    handleMenuChange();
+}
+
+bool PresetManagerGui::handleMenuChange()
+{
+    const auto loads = comboChangeCount + 1 >= 2;
     auto position = presetCombo.getSelectedItemIndex();
+    juce::MemoryBlock bytes;
+    bool readable = false;
 
     if (juce::isPositiveAndBelow (position, presetFiles.size()))
     {
@@ -300,33 +312,47 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
         if (! menuMatchesFolder())
         {
             // The folder changed behind the menu: relist and find the picked
-            // preset by its file. Gone, it loads nothing, and the menu goes
-            // back to the preset that is loaded.
+            // preset by its file. Gone, it loads nothing.
             const bool stillListed = PresetFileAccess::plainList (audioProcessor.presetManager).contains (target);
             refillMenuQuietly (stillListed ? target : currentPresetFile());
             position = stillListed ? presetFiles.indexOf (target) : -1;
         }
 
-        juce::MemoryBlock bytes;
+        readable = position >= 0 && PresetManager::readPresetFile (target, bytes)
+                   && PresetFileAccess::holdsState (audioProcessor.presetManager, bytes);
 
-        if (position >= 0 && PresetManager::readPresetFile (target, bytes))
+        // A pick of a file that cannot be read, or that holds no state the
+        // processor takes, loads nothing and so changes nothing: not the
+        // parameters, the slots, the dot or the morph. The menu goes back to
+        // the preset that is loaded.
+        if (loads && ! readable)
         {
+            showLoadedPreset();
+            return false;
+        }
+    }
+
+    ++comboChangeCount;
+    morphRescanRequest = 1;
+    bool loaded = false;
+
+    if (readable)
+    {
+        storePosition (position);
+
+        if (loads)
+        {
+            restoreState (bytes);
+
+            // A file that could not be stamped may carry another position:
+            // the menu's position is the one that counts.
             storePosition (position);
 
-            if (loads)
-            {
-                restoreState (bytes);
-
-                // A file that could not be stamped may carry another position:
-                // the menu's position is the one that counts.
-                storePosition (position);
-
-                setRedDotState (0);
-                audioProcessor.changeCounter = 0;
-                suppressRedDot = 1;
-                savedFlag = 1;
-                loaded = true;
-            }
+            setRedDotState (0);
+            audioProcessor.changeCounter = 0;
+            suppressRedDot = 1;
+            savedFlag = 1;
+            loaded = true;
         }
     }
 
@@ -347,6 +373,29 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
             presetCombo.setText (name, juce::sendNotificationAsync);
     }
 
+    rememberShownPreset();
+    repaint();
+    return true;
+}
+
+void PresetManagerGui::rememberShownPreset()
+{
+    const auto selected = presetCombo.getSelectedItemIndex();
+    shownPreset = juce::isPositiveAndBelow (selected, presetFiles.size()) ? presetFiles[selected] : juce::File();
+    shownText = presetCombo.getText();
+}
+
+void PresetManagerGui::showLoadedPreset()
+{
+    const auto index = shownPreset == juce::File() ? -1 : presetFiles.indexOf (shownPreset);
+
+    if (index >= 0)
+        presetCombo.setSelectedId (index + 1, juce::dontSendNotification);
+    else
+        presetCombo.setText (shownText, juce::dontSendNotification);
+
+    // No report runs for this: the selected item needs its action here.
+    presetMenuChanged();
     repaint();
 }
 
@@ -355,7 +404,7 @@ void PresetManagerGui::presetMenuChanged()
     armSelectedItemAction (presetCombo, [safe = juce::Component::SafePointer<PresetManagerGui> (this)]
                            {
                                if (safe != nullptr)
-                                   safe->comboBoxChanged (&safe->presetCombo);
+                                   safe->handleMenuChange();
                            });
 }
 
@@ -376,7 +425,7 @@ void PresetManagerGui::buttonClicked (juce::Button* b)
         if (const auto id = presetCombo.getSelectedId(); id >= 2)
         {
             presetCombo.setSelectedId (id - 1, juce::sendNotificationAsync);
-            comboBoxChanged (&presetCombo);
+            stepTo();
         }
     }
     else if (b == &nextButton)
@@ -384,9 +433,17 @@ void PresetManagerGui::buttonClicked (juce::Button* b)
         if (const auto id = presetCombo.getSelectedId(); id < presetCombo.getNumItems())
         {
             presetCombo.setSelectedId (id + 1, juce::sendNotificationAsync);
-            comboBoxChanged (&presetCombo);
+            stepTo();
         }
     }
+}
+
+void PresetManagerGui::stepTo()
+{
+    // The selection's own report follows; when nothing was loaded, the menu is
+    // back where it was and that report must not load the preset it shows.
+    if (! handleMenuChange())
+        ignoreEchoReport = true;
 }
 
 void PresetManagerGui::saveIntoSelectedPreset()
@@ -499,5 +556,5 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
 
     // As a pick of the new preset: it loads with its Q values, and the panel
     // resets the A/B slots and follows with the morph.
-    comboBoxChanged (&presetCombo);
+    handleMenuChange();
 }

@@ -101,6 +101,20 @@ private:
     // The file of the preset the processor's stored position names in the menu's listing.
     juce::File currentPresetFile() const;
 
+    // One change of the menu: counts it and loads the selected preset. False,
+    // with nothing changed and the menu showing the loaded preset again, when
+    // the selected file could not be loaded.
+    bool handleMenuChange();
+    void stepTo();
+
+    // What the menu shows after each handled change, so that a pick that
+    // loads nothing can show it again.
+    void rememberShownPreset();
+    void showLoadedPreset();
+    juce::File shownPreset;
+    juce::String shownText;
+    bool ignoreEchoReport = false;
+
     // Restores `bytes` as the processor's state and takes their Q values.
     void restoreState (const juce::MemoryBlock& bytes);
     void storePosition (int position);

@@ -1073,9 +1073,9 @@ juce::ValueTree GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& t
             continue;
         }
 
-        // A value that is not finite counts as absent.
+        // A value that is not finite as a float counts as absent.
         if (auto* value = child.getPropertyPointer (valueProperty))
-            if (! std::isfinite ((double) *value))
+            if (! StateBlock::finiteValue (*value))
                 child.removeProperty (valueProperty, nullptr);
 
         if (namesParameter (child.getProperty (idProperty)))

@@ -3,6 +3,8 @@
 #include "Utf8.h"
 #include "XmlScanner.h"
 
+#include <cmath>
+
 namespace StateBlock
 {
 
@@ -53,6 +55,17 @@ void writeXml (const juce::XmlElement& xml, juce::MemoryBlock& destData, int mag
     header[5] = (uint8_t) ((textLength >> 8) & 0xff);
     header[6] = (uint8_t) ((textLength >> 16) & 0xff);
     header[7] = (uint8_t) ((textLength >> 24) & 0xff);
+}
+
+std::optional<float> finiteValue (const juce::var& stored)
+{
+    const auto value = (double) stored;
+    const auto narrowed = (float) value;
+
+    if (! std::isfinite (value) || ! std::isfinite (narrowed))
+        return std::nullopt;
+
+    return narrowed;
 }
 
 bool equalsIgnoringCase (const juce::String& a, const juce::String& b)

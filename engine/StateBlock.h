@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace StateBlock
 {
@@ -18,6 +19,13 @@ namespace StateBlock
 
     // Writes `xml` as a state block: magic, length, single-line text, zero byte.
     void writeXml (const juce::XmlElement& xml, juce::MemoryBlock& destData, int magic = magicNumber);
+
+    // A stored parameter value as every reader takes it (the restore, the
+    // morph): its text read as a decimal number (JUCE's reading, 0 when there
+    // is none), or nothing when that is not a finite single-precision value.
+    // "nan", "-inf" and 1e39 thus count as absent, never as a number that a
+    // control or a parameter could be handed.
+    std::optional<float> finiteValue (const juce::var& stored);
 
     // Tag comparison that ignores case, code point by code point.
     bool equalsIgnoringCase (const juce::String& a, const juce::String& b);

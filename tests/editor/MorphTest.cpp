@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace editortest;
+using namespace presettest;
 
 namespace
 {
@@ -174,4 +175,197 @@ TEST_F (Morph, PaintReappliesAfterASelectionButATargetChangeWaitsForOne)
     EXPECT_EQ (panel().morphTargetMenu.morphChanged, 0);
     EXPECT_EQ (panel().presetBar.morphRescanRequest, 0);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.5, 1.0e-6);
+}
+
+//==============================================================================
+namespace
+{
+    // Every knob the morph can move, as the panel holds them.
+    std::vector<juce::Slider*> morphedKnobs (FilterBankGui& panel)
+    {
+        std::vector<juce::Slider*> knobs { &panel.lowPassKnob, &panel.highPassKnob, &panel.wetDryKnob,
+                                           &panel.outputGainKnob, &panel.leftDelaySlider, &panel.rightDelaySlider };
+
+        for (auto& knob : panel.bandKnobs)
+            knobs.push_back (&knob);
+
+        return knobs;
+    }
+
+    // Checked before any message is pumped: a slider handed NaN posts updates
+    // to its value forever, and the message loop would never come back.
+    ::testing::AssertionResult knobsAreFinite (FilterBankGui& panel)
+    {
+        for (auto* knob : morphedKnobs (panel))
+            if (! std::isfinite (knob->getValue()))
+                return ::testing::AssertionFailure() << knob->getValue() << " on a knob";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult parametersAreFinite (GrendalAudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (! std::isfinite (parameter->getValue()))
+                return ::testing::AssertionFailure() << parameter->getName (64) << " holds " << parameter->getValue();
+
+        for (const auto* mirror : { &processor.valueLowPass, &processor.valueHighPass, &processor.valueWetDry,
+                                    &processor.valueOutputGain, &processor.valueLeftDelay, &processor.valueRightDelay })
+            if (! std::isfinite (mirror->load()))
+                return ::testing::AssertionFailure() << "a mirror holds " << mirror->load();
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // A preset whose low-pass and wet/dry values are `bad` and whose high-pass
+    // is a plain 0.8, beside a "Default" with plain values.
+    struct NonFiniteFolder
+    {
+        explicit NonFiniteFolder (EditorHolder& holder, const char* bad)
+        {
+            holder.addPreset ("Default", tree (param ("lpass", 0.2f) + param ("hpass", 0.2f) + param ("wetdry", 0.4f)));
+            holder.addPreset ("Bad", "<KerrowQam><PARAM id=\"lpass\" value=\"" + juce::String (bad) + "\"/>"
+                                     + param ("hpass", 0.8f)
+                                     + "<PARAM id=\"wetdry\" value=\"" + juce::String (bad) + "\"/>"
+                                     "<PARAM id=\"pIndex\" value=\"0\"/>"
+                                     "<EXTRA2 id=\"morphpresetindex\" value=\"Bad\"/></KerrowQam>");
+        }
+    };
+
+    const char* const nonFiniteTexts[] = { "nan", "-inf", "1e39" };
+}
+
+TEST (MorphBlendArithmetic, ValuesThatAreNoFiniteFloatAreAbsent)
+{
+    for (const auto* bad : { "nan", "NaN", "inf", "-inf", "Infinity", "1e39", "-3.5e38" })
+    {
+        auto root = juce::parseXML ("<KerrowQam><PARAM id=\"lpass\" value=\"" + juce::String (bad) + "\"/>"
+                                    "<PARAM id=\"hpass\" value=\"3.4e38\"/><PARAM id=\"wetdry\" value=\"abc\"/></KerrowQam>");
+        const auto entries = MorphBlend::entriesOf (root.get(), "KerrowQam");
+        ASSERT_EQ (entries.size(), 2u) << bad;
+        EXPECT_EQ (entries[0].id, "hpass");
+        EXPECT_EQ (entries[1].id, "wetdry");   // not a number reads 0, as before
+        EXPECT_EQ (entries[1].value, 0.0f);
+    }
+
+    // Two finite values whose distance is beyond float range blend to nothing.
+    std::vector<MorphBlend::Entry> low { { "hpass", -3.0e38f } }, high { { "hpass", 3.0e38f } };
+    int applied = 0;
+    MorphBlend::blendAll (low, high, 0.0, [&] (const juce::String&, float) { ++applied; });
+    EXPECT_EQ (applied, 0);
+}
+
+// The three ways a non-finite value reached a slider: opening on a project
+// that names such a preset as the loaded one and the target, picking it, and
+// dragging toward it. The entry is skipped; the other entries still blend.
+TEST (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesOnlyFiniteValues)
+{
+    for (const auto* bad : nonFiniteTexts)
+    {
+        SCOPED_TRACE (bad);
+        EditorHolder holder;
+        NonFiniteFolder folder (holder, bad);
+        auto& processor = holder.makeProcessor();
+        processor.treeState.state.getOrCreateChildWithName ("PRESETNAME", nullptr).setProperty ("id", "Bad", nullptr);
+        processor.treeState.state.getOrCreateChildWithName ("EXTRA2", nullptr)
+            .setProperty ("id", "morphpresetindex", nullptr).setProperty ("value", "Bad", nullptr);
+        setParameter (processor, "morphS", 0.5f);
+
+        holder.open();
+        EditorHolder::pump (60);
+        ASSERT_EQ (holder.panel().presetBar.presetCombo.getText(), "Bad");
+        ASSERT_EQ (holder.panel().morphTargetMenu.morphCombo.getText(), "Bad");
+        ASSERT_TRUE (knobsAreFinite (holder.panel()));
+
+        holder.snapshot();   // the first paint re-applies the morph
+        ASSERT_TRUE (knobsAreFinite (holder.panel()));
+        EXPECT_NEAR (holder.panel().highPassKnob.getValue(), 0.8, 1.0e-6);
+
+        EditorHolder::pump (60);
+        EXPECT_TRUE (parametersAreFinite (processor));
+    }
+}
+
+TEST (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)
+{
+    for (const auto* bad : nonFiniteTexts)
+    {
+        SCOPED_TRACE (bad);
+        EditorHolder holder;
+        NonFiniteFolder folder (holder, bad);
+        holder.open();
+        EditorHolder::pump (40);
+        auto& panel = holder.panel();
+        panel.morphSlider.setValue (0.25, juce::sendNotificationSync);
+
+        panel.presetBar.presetCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
+        ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Bad");
+        const auto lowPassBefore = panel.lowPassKnob.getValue();
+
+        // The paint after a pick rescans the target menu, which takes the
+        // target the loaded preset names (itself), and re-applies the morph.
+        holder.snapshot();
+        ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
+        ASSERT_TRUE (knobsAreFinite (panel));
+        EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
+        EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
+
+        EditorHolder::pump (60);
+        EXPECT_TRUE (parametersAreFinite (holder.proc()));
+    }
+}
+
+TEST (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
+{
+    for (const auto* bad : nonFiniteTexts)
+    {
+        SCOPED_TRACE (bad);
+        EditorHolder holder;
+        NonFiniteFolder folder (holder, bad);
+        holder.open();
+        EditorHolder::pump (40);
+        auto& panel = holder.panel();
+        panel.morphTargetMenu.morphCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
+        panel.lowPassKnob.setValue (0.6, juce::dontSendNotification);
+        const auto lowPassBefore = panel.lowPassKnob.getValue();
+
+        for (const auto t : { 0.0, 0.3, 1.0 })
+        {
+            panel.morphSlider.setValue (t, juce::sendNotificationSync);
+            ASSERT_TRUE (knobsAreFinite (panel)) << t;
+            EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
+            EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
+        }
+
+        EditorHolder::pump (60);
+        EXPECT_TRUE (parametersAreFinite (holder.proc()));
+    }
+}
+
+// The morph blends with the file the target menu shows, wherever the folder
+// now lists it; a target that has gone, or cannot be read, moves nothing.
+TEST_F (Morph, TheTargetIsTheFileTheMenuShows)
+{
+    openWith (param ("lpass", 0.2f), param ("lpass", 0.8f));
+
+    // Another instance adds a preset that sorts before "Target".
+    holder.addPreset ("Aardvark", tree (param ("lpass", 0.5f)));
+    morphTo (1.0);
+    EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.8, 1.0e-6);
+    EXPECT_EQ (panel().morphTargetMenu.morphCombo.getText(), "Target");
+
+    const auto targetFile = holder.presetFolder().getChildFile ("Target.Qampreset");
+
+    for (const auto& damage : { "unreadable", "gone" })
+    {
+        SCOPED_TRACE (damage);
+        if (juce::String (damage) == "gone")
+            targetFile.deleteFile();
+        else
+            writeBytes (targetFile, paddedBlock (tree (param ("lpass", 0.8f)), PresetManager::maxPresetFileSize + 1));
+
+        panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
+        morphTo (0.5);
+        EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
+    }
 }

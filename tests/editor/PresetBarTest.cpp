@@ -504,6 +504,80 @@ TEST_F (PresetBar, PresetsAddedOrRemovedBehindTheMenuAreFoundByFile)
     EXPECT_EQ (storedPosition(), 4);
 }
 
+// A pick of a file that loads nothing (one too large to read, one that holds
+// no state block, one of another tree type) changes nothing: parameters, Q
+// table, slots, dot and morph stay, and the menu shows the loaded preset.
+TEST_F (PresetBar, APickThatLoadsNothingChangesNothing)
+{
+    struct Case { const char* name; juce::MemoryBlock bravo; };
+
+    const Case cases[] = {
+        { "above the size cap", paddedBlock (presetTree (0.2f, 0, 2.2f), PresetManager::maxPresetFileSize + 1) },
+        { "no state block", [] { juce::MemoryBlock b; b.append ("not a preset", 12); return b; }() },
+        { "another tree type", blockFromXml (presetXml ("2", {}, "Other")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bar.reset();
+        processor.reset();
+        addFivePresets();
+        writeBytes (folder.getChildFile ("Bravo.Qampreset"), c.bravo);
+        makeProcessor();
+        openBar();
+
+        // Alpha loaded, then edited after the dot's quiet second: the dot is lit.
+        pick (1);
+        bar->timerCallback();
+        setParameter (*processor, "wetdry", 0.9f);
+        (void) bar->createComponentSnapshot (bar->getLocalBounds());
+        ASSERT_EQ (bar->getRedDotState(), 1);
+        bar->savedFlag = 0;
+        bar->morphRescanRequest = 0;
+
+        const auto parameters = allParameters (*processor);
+        const auto qTable = processor->qValuesRand.toArray();
+        const auto slotA = processor->stateSlotA, slotB = processor->stateSlotB;
+        const auto changes = processor->changeCounter.load();
+        const auto reports = bar->comboChangeCount;
+
+        auto expectNothingChanged = [&]
+        {
+            EXPECT_EQ (allParameters (*processor), parameters);
+            EXPECT_EQ (processor->qValuesRand.toArray(), qTable);
+            EXPECT_TRUE (processor->stateSlotA == slotA && processor->stateSlotB == slotB);
+            EXPECT_EQ (processor->changeCounter.load(), changes);
+            EXPECT_EQ (bar->getRedDotState(), 1);
+            EXPECT_EQ (bar->savedFlag, 0);
+            EXPECT_EQ (bar->morphRescanRequest, 0);
+            EXPECT_EQ (bar->comboChangeCount, reports);
+            EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+            EXPECT_EQ (bar->presetCombo.getText(), "Alpha");
+            EXPECT_EQ (storedPosition(), 1);
+        };
+
+        pick (2);
+        expectNothingChanged();
+
+        // Stepping onto it from Alpha: its own report follows and must not
+        // reload Alpha over the edits.
+        click (bar->nextButton);
+        pump();
+        expectNothingChanged();
+
+        // The item that shows is Alpha's again: picking it again reloads Alpha.
+        repickSelected();
+        EXPECT_NEAR (wetDry(), 0.1f, 1.0e-6f);
+        EXPECT_EQ (bar->getRedDotState(), 0);
+
+        // And a readable pick still loads.
+        pick (3);
+        EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+        EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+    }
+}
+
 TEST_F (PresetBar, AFileNamedOnlyByTheExtensionKeepsMenuAndListInStep)
 {
     addPreset ("Default", 0.0f, 2.0f);

@@ -430,3 +430,27 @@ TEST_F (StateBlockBadInput, BlocksOfTooManyNamesAreRefused)
         expectUnchanged ("many names");
     }
 }
+
+// A stored value that is no finite float is absent, as if the child carried
+// no "value": the parameter takes its default, never an end of its range.
+TEST_F (StateBlockBadInput, ValuesThatAreNoFiniteFloatCountAsAbsent)
+{
+    const char* const texts[] = { "nan", "-inf", "inf", "1e39", "-1e39", "3.5e38" };
+
+    for (const auto* text : texts)
+    {
+        setParameter (processor, P::paramWetDry, 0.5f);
+        setParameter (processor, P::paramLowPass, 0.5f);
+        const auto block = makeBlock (document ("KerrowQam", paramChild ("wetdry", text) + paramChild ("lpass", "0.25")));
+        restoreExactly (block.getData(), block.getSize());
+
+        EXPECT_EQ (hostValue (processor, P::paramWetDry), 0.0f) << text;   // the default
+        EXPECT_EQ (processor.valueWetDry.load(), 0.0f) << text;
+        EXPECT_EQ (hostValue (processor, P::paramLowPass), 0.25f) << text;
+    }
+
+    // The largest float is a number like any other.
+    const auto largest = makeBlock (document ("KerrowQam", paramChild ("wetdry", "3.4e38")));
+    restoreExactly (largest.getData(), largest.getSize());
+    EXPECT_EQ (hostValue (processor, P::paramWetDry), 1.0f);
+}
