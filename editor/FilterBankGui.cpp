@@ -3,6 +3,7 @@
 #include "MorphBlend.h"
 #include "PanelLayout.h"
 #include "PresetFileAccess.h"
+#include "RegularFile.h"
 
 #include <BinaryData.h>
 
@@ -504,13 +505,26 @@ void FilterBankGui::menuItemChosen (int result)
 void FilterBankGui::openManual()
 {
     const juce::File manual (manualFile);
+    const auto warn = [this] (const juce::String& text)
+    {
+        if (showWarning)
+            showWarning ("Warning", text);
+    };
 
-    // Opened by the desktop's opener from an argument list: the folder is
-    // writable by every user, so the file is never run and no shell reads its name.
-    if (manual.existsAsFile())
-        ArgumentListOpener::open (manual.getFullPathName());
-    else if (showWarning)
-        showWarning ("Warning", "Help file does not exist!");
+    // The folder is writable by every user: a FIFO or a device under the
+    // manual's name is no manual, and handing it to the opener could hang it.
+    if (! RegularFile::exists (manual))
+    {
+        warn ("Help file does not exist!");
+        return;
+    }
+
+    // Opened by the desktop's opener from an argument list, so the file is
+    // never run and no shell reads its name. Without an opener nothing would
+    // happen at all: say so, and where the manual is.
+    if (ArgumentListOpener::open (manual.getFullPathName()) == ArgumentListOpener::Outcome::noOpener)
+        warn ("No application to open the user manual was found.\n\nThe manual is at:\n"
+              + manual.getFullPathName());
 }
 
 void FilterBankGui::takeAboutSnapshot()

@@ -6,8 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window the host embeds: it only sets the size policy (960 x 600 up to
-// what the displays allow, ratio 1.6, a resize corner) and stretches the panel
-// over its whole area.
+// what the displays allow, ratio 1.6, a resize corner) and places the panel:
+// over its whole area at the ratio, and at any other shape the host gives it
+// in the largest rectangle of the ratio, centred on a dark margin.
 class GrendalAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -20,6 +21,10 @@ public:
     // The largest width and height the window may take: the smaller of the
     // displays' user-area union height + 300 and its width.
     static int maximumSizeFromDisplays();
+
+    // The margin beside the panel: the dark of the backdrop's shaded edge, so
+    // that the panel seems to sit in a recess.
+    static inline const juce::Colour marginColour { 0xff141517 };
 
     FilterBankGui filterBankGui;
     int designWidth = 960, designHeight = 600;

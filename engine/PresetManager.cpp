@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 #include "LeadingNumber.h"
+#include "RegularFile.h"
 #include "StateBlock.h"
 #include "Utf8.h"
 
@@ -374,7 +375,7 @@ bool PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& b
     struct stat info;
 
     // Look before opening: opening a device can have effects of its own.
-    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! RegularFile::exists (file))
         return false;
 
     const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

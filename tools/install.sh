@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the plug-in, installs "Kerrow Qam.vst3"
+# Installs what the build and the plug-in need, builds the plug-in, installs "Kerrow Qam.vst3"
 # into ~/.vst3 and puts the factory presets and the user manual into the shared
 # documents folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-packages.sh
+
+# What the plug-in needs at run time besides the fonts: Help opens the user
+# manual with xdg-open.
+sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xdg-utils > /dev/null
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release

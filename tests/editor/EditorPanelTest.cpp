@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace editortest;
 using namespace skintest;
 
@@ -173,28 +178,159 @@ TEST_F (EditorPanel, HelpOpensTheManualThroughTheOpenerOrWarnsWhenItIsMissing)
     auto& panel = open();
     juce::StringArray launched;
     const ArgumentListOpener::ScopedLauncher stub ([&] (const juce::StringArray& args) { launched = args; return true; });
+    const juce::File opener ("/somewhere/bin/xdg-open");
+    const ArgumentListOpener::ScopedLookup lookup ([&] { return opener; });
 
     const auto manual = holder.documents.folder.getChildFile ("Vantrel/Kerrow Qam/User Guide/Kerrow Qam User Manual.pdf");
     EXPECT_EQ (panel.manualFile, manual.getFullPathName());
+    ASSERT_TRUE (manual.getParentDirectory().createDirectory());
 
-    panel.menuItemChosen (1);   // missing
-    EXPECT_TRUE (launched.isEmpty());
-    ASSERT_EQ (holder.dialogs->warnings.size(), 1);
-    EXPECT_EQ (holder.dialogs->warnings[0], "Warning|Help file does not exist!");
+    // Nothing but a regular file is a manual: whatever else stands at its
+    // path is never handed to the opener (a FIFO would hang it).
+    struct NoManual { const char* what; std::function<void()> make; };
+    const NoManual cases[] = {
+        { "missing", [] {} },
+        { "folder", [&] { ASSERT_TRUE (manual.createDirectory()); } },
+        { "FIFO", [&] { ASSERT_EQ (::mkfifo (manual.getFullPathName().toRawUTF8(), 0644), 0); } },
+        { "link to a folder", [&] { ASSERT_TRUE (manual.getParentDirectory().createSymbolicLink (manual, true)); } },
+    };
 
-    manual.createDirectory();   // a folder in its place is no manual
-    panel.menuItemChosen (1);
-    EXPECT_TRUE (launched.isEmpty());
-    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
-    manual.deleteRecursively();
+    for (const auto& c : cases)
+    {
+        holder.dialogs->warnings.clear();
+        c.make();
+        panel.menuItemChosen (1);
+        EXPECT_TRUE (launched.isEmpty()) << c.what;
+        EXPECT_EQ (holder.dialogs->warnings.joinIntoString ("\n"), "Warning|Help file does not exist!") << c.what;
+        ::unlink (manual.getFullPathName().toRawUTF8());
+        ::rmdir (manual.getFullPathName().toRawUTF8());
+        ASSERT_FALSE (manual.exists()) << c.what;
+    }
 
+    // A regular file, and a link to one, open with the opener found, by its
+    // absolute path, and nothing is said.
+    holder.dialogs->warnings.clear();
     ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4"));
     panel.menuItemChosen (1);
-    EXPECT_EQ (launched, juce::StringArray (juce::String ("xdg-open"), manual.getFullPathName()));
-    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
+    EXPECT_EQ (launched, juce::StringArray (opener.getFullPathName(), manual.getFullPathName()));
+    EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
 
+    const auto real = manual.getSiblingFile ("real.pdf");
+    ASSERT_TRUE (manual.moveFileTo (real));
+    ASSERT_TRUE (real.createSymbolicLink (manual, true));
+    launched.clear();
+    panel.menuItemChosen (1);
+    EXPECT_EQ (launched, juce::StringArray (opener.getFullPathName(), manual.getFullPathName()));
+    EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
+
+    launched.clear();
     panel.menuItemChosen (0);   // dismissed: nothing
-    EXPECT_EQ (holder.dialogs->warnings.size(), 2);
+    EXPECT_TRUE (launched.isEmpty());
+    EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
+}
+
+TEST_F (EditorPanel, HelpWithoutAnOpenerSaysSoAndWhereTheManualIs)
+{
+    auto& panel = open();
+    bool launched = false;
+    const ArgumentListOpener::ScopedLauncher stub ([&] (const juce::StringArray&) { launched = true; return true; });
+    const ArgumentListOpener::ScopedLookup lookup ([] { return juce::File(); });
+
+    const juce::File manual (panel.manualFile);
+    ASSERT_TRUE (manual.getParentDirectory().createDirectory());
+    ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4"));
+    panel.menuItemChosen (1);
+
+    EXPECT_FALSE (launched);
+    ASSERT_EQ (holder.dialogs->warnings.size(), 1);
+    EXPECT_EQ (holder.dialogs->warnings[0], "Warning|No application to open the user manual was found.\n\n"
+                                            "The manual is at:\n" + manual.getFullPathName());
+}
+
+TEST (DesktopOpener, IsAnExecutableRegularFileInAnAbsoluteFolderOfThePath)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("opener_lookup", {}, false);
+    ASSERT_TRUE (root.createDirectory());
+
+    // Folders with something named xdg-open that is no opener, and two with one.
+    const auto folder = [&] (const char* name) { auto f = root.getChildFile (name); f.createDirectory(); return f; };
+    const auto executable = [] (const juce::File& file)
+    {
+        EXPECT_TRUE (file.replaceWithText ("#!/bin/sh\n"));
+        EXPECT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0755), 0);
+        return file;
+    };
+
+    const auto plain = folder ("plain");
+    ASSERT_TRUE (plain.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\n"));   // not executable
+    const auto dir = folder ("dir");
+    ASSERT_EQ (::mkdir (dir.getChildFile ("xdg-open").getFullPathName().toRawUTF8(), 0755), 0);   // a folder
+    const auto fifo = folder ("fifo");
+    ASSERT_EQ (::mkfifo (fifo.getChildFile ("xdg-open").getFullPathName().toRawUTF8(), 0755), 0);
+    const auto empty = folder ("empty");
+    const auto first = folder ("first");
+    const auto firstOpener = executable (first.getChildFile ("xdg-open"));
+    const auto second = folder ("second");
+    executable (second.getChildFile ("xdg-open"));
+    const auto linked = folder ("linked");
+    ASSERT_TRUE (firstOpener.createSymbolicLink (linked.getChildFile ("xdg-open"), true));
+
+    const auto p = [] (const juce::File& f) { return f.getFullPathName(); };
+
+    struct Case { juce::String path; juce::String want; };
+    const Case cases[] = {
+        { p (first), p (firstOpener) },
+        { p (plain) + ":" + p (dir) + ":" + p (fifo) + ":" + p (empty), {} },
+        { p (plain) + ":" + p (dir) + ":" + p (fifo) + ":" + p (second) + ":" + p (first), p (second) + "/xdg-open" },
+        { p (linked), p (linked) + "/xdg-open" },                    // a link to an opener is one
+        { p (first) + "/", p (firstOpener) },
+        { "::" + p (empty) + "::" + p (first) + ":", p (firstOpener) },   // empty entries are skipped
+        { {}, {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ArgumentListOpener::findOpenerOnPath (c.path).getFullPathName(), c.want) << c.path;
+
+    // Relative entries would depend on the host's working folder: skipped.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (first.setAsCurrentWorkingDirectory());
+
+    for (const auto* relative : { ".", "..:first", "first", "" })
+        EXPECT_EQ (ArgumentListOpener::findOpenerOnPath (relative).getFullPathName(), juce::String()) << relative;
+
+    previous.setAsCurrentWorkingDirectory();
+    root.deleteRecursively();
+}
+
+TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
+{
+    auto& panel = open();
+
+    // A stand-in opener that lives a moment and ends, started for real.
+    const auto bin = holder.documents.folder.getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nsleep 0.3\n"));
+    ASSERT_EQ (::chmod (opener.getFullPathName().toRawUTF8(), 0755), 0);
+    const ArgumentListOpener::ScopedLookup lookup ([&] { return ArgumentListOpener::findOpenerOnPath (bin.getFullPathName()); });
+
+    ASSERT_TRUE (juce::File (panel.manualFile).getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("%PDF-1.4"));
+    ASSERT_EQ (ArgumentListOpener::openersStillRunning(), 0);
+    panel.menuItemChosen (1);
+    EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
+    EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 1);
+
+    for (int i = 0; i < 100 && ArgumentListOpener::openersStillRunning() > 0; ++i)
+        EditorHolder::pump (50);
+
+    EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 0);
+
+    // No child left at all, not even a zombie: the only one was waited for.
+    errno = 0;
+    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD);
 }
 
 TEST_F (EditorPanel, TheMenuAnswerAfterTheEditorClosedIsIgnored)

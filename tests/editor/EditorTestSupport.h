@@ -213,3 +213,29 @@ namespace editortest
         std::unique_ptr<GrendalAudioProcessorEditor> editor;
     };
 }
+
+namespace editortest
+{
+    // What JUCE's VST3 wrapper does when the host sizes its window without
+    // asking (onSize with no checkSizeConstraint before it): its content
+    // component takes the host's size, and its resized() sets the editor's
+    // bounds straight to it, past the editor's constrainer.
+    class HostSizedWindow : public juce::Component
+    {
+    public:
+        explicit HostSizedWindow (juce::AudioProcessorEditor& e) : editor (e)
+        {
+            addAndMakeVisible (editor);
+            setBounds (editor.getLocalBounds());
+        }
+
+        void onSize (int width, int height)    { setSize (width, height); }
+
+        void resized() override
+        {
+            editor.setBounds (editor.getLocalArea (this, getLocalBounds()).withPosition (0, 0));
+        }
+
+        juce::AudioProcessorEditor& editor;
+    };
+}

@@ -188,6 +188,41 @@ TEST_F (PanelLayoutTest, TheWindowKeepsItsRatioWithinItsLimits)
     EXPECT_NEAR ((double) bounds.getWidth() / (double) bounds.getHeight(), 1.6, 0.01);
 }
 
+TEST_F (PanelLayoutTest, AnyShapeTheHostGivesKeepsThePanelAtTheRatioCentred)
+{
+    auto& editor = holder.open();
+    HostSizedWindow window (editor);
+
+    struct Case { int W, H; R panel; };
+    const Case cases[] = {
+        { 960, 600, { 0, 0, 960, 600 } },          // at the ratio: the whole shell, as ever
+        { 1200, 750, { 0, 0, 1200, 750 } },
+        { 1920, 1200, { 0, 0, 1920, 1200 } },
+        { 1001, 626, { 0, 0, 1001, 626 } },        // the constrainer's rounding: still whole
+        { 1012, 632, { 0, 0, 1012, 632 } },
+        { 1100, 866, { 0, 89, 1100, 687 } },       // too tall: full width, 1100 * 600 / 960 high
+        { 1920, 1147, { 42, 0, 1835, 1147 } },     // too wide: full height, 1147 * 960 / 600 wide
+        { 2400, 700, { 640, 0, 1120, 700 } },
+        { 961, 600, { 0, 0, 960, 600 } },          // one pixel too wide
+        { 960, 601, { 0, 0, 960, 600 } },          // one pixel too tall
+        { 800, 900, { 0, 200, 800, 500 } },        // below the minimum, as a host may still give
+    };
+
+    for (const auto& c : cases)
+    {
+        window.onSize (c.W, c.H);
+        EXPECT_EQ (editor.getBounds(), R (0, 0, c.W, c.H)) << c.W << " x " << c.H;
+        EXPECT_EQ (holder.panel().getBounds(), c.panel) << c.W << " x " << c.H;
+    }
+
+    // The size policy is untouched: the corner and the host's requests still
+    // go through the constrainer at the ratio and its limits.
+    EXPECT_TRUE (editor.isResizable());
+    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 1.6);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 960);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 600);
+}
+
 TEST (PanelLimits, MaximumSizeFromTheDisplaysUnion)
 {
     struct Case { R displays; int want; };

@@ -72,6 +72,103 @@ TEST (PanelRender, TheBackdropCoversThePanelAtEverySize)
     }
 }
 
+TEST (PanelRender, AnyShapeTheHostGivesShowsTheUnstretchedPanelOnADarkMargin)
+{
+    EditorHolder holder;
+    auto& editor = holder.open();
+    HostSizedWindow window (editor);
+
+    const auto backdrop = picture (BinaryData::backdrop_jpg, BinaryData::backdrop_jpgSize);
+    const auto margin = GrendalAudioProcessorEditor::marginColour;
+
+    // The margin matches the backdrop's dark lower and right edge (its bevel,
+    // three pixels at the picture's scale).
+    {
+        double sum[3] = {};
+        int n = 0;
+
+        const auto add = [&] (int x, int y)
+        {
+            const auto c = backdrop.getPixelAt (x, y);
+            sum[0] += c.getRed();
+            sum[1] += c.getGreen();
+            sum[2] += c.getBlue();
+            ++n;
+        };
+
+        for (int d = 1; d <= 3; ++d)
+        {
+            for (int x = 0; x < backdrop.getWidth(); ++x)
+                add (x, backdrop.getHeight() - d);
+
+            for (int y = 0; y < backdrop.getHeight(); ++y)
+                add (backdrop.getWidth() - d, y);
+        }
+
+        const juce::uint8 channels[3] = { margin.getRed(), margin.getGreen(), margin.getBlue() };
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR (sum[i] / n, channels[i], 2.0) << "channel " << i;
+    }
+
+    // The first paints act on what the opening left pending (menus, morph):
+    // let them, so that every picture below shows the same settled panel.
+    holder.snapshot();
+    EditorHolder::pump();
+    holder.snapshot();
+
+    for (const auto& size : { std::pair<int, int> { 1100, 866 }, { 1920, 1147 }, { 2400, 700 } })
+    {
+        const auto W = size.first, H = size.second;
+        window.onSize (W, H);
+        const auto panelArea = holder.panel().getBounds();
+        const auto shot = holder.snapshot();
+        keepPicture (shot, "shell_" + juce::String (W) + "x" + juce::String (H));
+
+        // The panel's pixels are those of a window of the panel's own size,
+        // where nothing is stretched. The resize corner stays in the shell's
+        // corner; it is left out.
+        window.onSize (panelArea.getWidth(), panelArea.getHeight());
+        ASSERT_EQ (holder.panel().getBounds(), panelArea.withZeroOrigin());
+        const auto reference = holder.snapshot();
+        const auto drawn = shot.getClippedImage (panelArea).createCopy();
+        const juce::Rectangle<int> corner (panelArea.getWidth() - 18, panelArea.getHeight() - 18, 18, 18);
+        int differing = 0;
+
+        for (int y = 0; y < reference.getHeight(); ++y)
+            for (int x = 0; x < reference.getWidth(); ++x)
+                if (! corner.contains (x, y) && drawn.getPixelAt (x, y) != reference.getPixelAt (x, y))
+                    ++differing;
+
+        // Antialiased edges may round differently at another origin: a few
+        // scattered pixels. A stretched panel differs almost everywhere.
+        EXPECT_LT (differing, reference.getWidth() * reference.getHeight() / 1000) << W << " x " << H;
+
+        // Around it, the margin in its one colour, up to the shell's corner.
+        const juce::Rectangle<int> shellCorner (W - 18, H - 18, 18, 18);
+        int wrong = 0, marginPixels = 0;
+
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (! panelArea.contains (x, y) && ! shellCorner.contains (x, y))
+                {
+                    ++marginPixels;
+                    wrong += shot.getPixelAt (x, y) != margin ? 1 : 0;
+                }
+
+        EXPECT_GT (marginPixels, 0) << W << " x " << H;
+        EXPECT_EQ (wrong, 0) << W << " x " << H;
+    }
+
+    // Back at the ratio there is no margin at all.
+    for (const auto& size : { std::pair<int, int> { 960, 600 }, { 1920, 1200 } })
+    {
+        window.onSize (size.first, size.second);
+        EXPECT_EQ (holder.panel().getBounds(), juce::Rectangle<int> (0, 0, size.first, size.second));
+        keepPicture (holder.snapshot(), "shell_" + juce::String (size.first) + "x" + juce::String (size.second));
+    }
+}
+
 TEST (PanelRender, EachLampShowsItsParameter)
 {
     EditorHolder holder;

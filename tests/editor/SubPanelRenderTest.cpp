@@ -315,11 +315,12 @@ TEST (AboutPanel, CloseHidesItAndTheLinkOpensTheAddressWithoutAShell)
 
     juce::StringArray launched;
     ArgumentListOpener::ScopedLauncher stub ([&] (const juce::StringArray& args) { launched = args; return true; });
+    ArgumentListOpener::ScopedLookup lookup ([] { return juce::File ("/usr/bin/xdg-open"); });
 
     f.about.websiteLink.triggerClick();
     testsupport::pumpMessages (40);
 
-    EXPECT_EQ (launched.joinIntoString ("|"), "xdg-open|" + VersionWindowGui::getWebsiteAddress());
+    EXPECT_EQ (launched.joinIntoString ("|"), "/usr/bin/xdg-open|" + VersionWindowGui::getWebsiteAddress());
     EXPECT_EQ (f.about.websiteLink.getButtonText(), VersionWindowGui::getWebsiteText());
     EXPECT_FALSE (VersionWindowGui::getWebsiteText().contains ("/"));
 }
