@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -115,6 +116,80 @@ TEST (PresetNameOrder, SortsEveryEntryButTheFirstWithTheExactPasses)
 
     for (const auto& c : cases)
         EXPECT_EQ (text (fileNames (manager.sortThePresetsAlphabetically (c.input))), text (c.expected)) << c.name;
+}
+
+namespace
+{
+    // The passes of neighbour swaps that define the preset order, as they
+    // were first written: the reference the fast order is held to.
+    juce::Array<juce::File> sortByPasses (juce::Array<juce::File> files)
+    {
+        const auto n = files.size();
+
+        for (int pass = 0; pass < n - 2; ++pass)
+            for (int j = 2; j < n; ++j)
+                if (StateBlock::compareIgnoringCase (files.getReference (j - 1).getFileNameWithoutExtension(),
+                                                     files.getReference (j).getFileNameWithoutExtension()) >= 0)
+                    files.swap (j - 1, j);
+
+        return files;
+    }
+}
+
+TEST (PresetNameOrder, MatchesThePassesOnRandomListingsFullOfTies)
+{
+    // Few distinct names, so that most listings hold several equal ones: case
+    // variants, prefixes, dots inside the name, non-ASCII letters whose
+    // upper-case forms differ or not, and names that only the last dot splits.
+    const char* stems[] {
+        "a", "A", "ab", "AB", "aB", "a_b", "a.b", "A.B", "a b", "Preset 1", "PRESET 1", "Preset 10", "preset 2",
+        "\xc3\x84", "\xc3\xa4", "\xc3\x84x", "\xc3\x9f", "SS", "ss", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89",
+        "z", "Z", "", "Default", "default",
+    };
+    const char* extensions[] { ".Qampreset", ".QAMPRESET", ".qampreset", ".x.Qampreset", "" };
+
+    std::mt19937 random (20240611);
+    int listingsWithTies = 0;
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        const auto size = (int) (random() % 61);
+        const auto distinct = 1 + (int) (random() % (size_t) std::size (stems));
+        juce::Array<juce::File> files;
+        juce::StringArray seen;
+
+        for (int i = 0; i < size; ++i)
+        {
+            auto name = juce::String::fromUTF8 (stems[random() % (size_t) distinct]);
+
+            if (random() % 8 == 0)
+                name << (char) ('a' + random() % 3);
+
+            name << extensions[random() % std::size (extensions)];
+            files.add (juce::File ("/nowhere").getChildFile ("f" + juce::String (i)).getChildFile (name));
+            seen.add (files.getLast().getFileNameWithoutExtension().toUpperCase());
+        }
+
+        seen.removeDuplicates (false);
+        listingsWithTies += seen.size() < size ? 1 : 0;
+
+        PresetManager manager;
+        const auto expected = sortByPasses (files);
+        const auto actual = manager.sortThePresetsAlphabetically (files);
+
+        // Whole paths: entries of equal names must end in the same places.
+        juce::StringArray expectedPaths, actualPaths;
+
+        for (const auto& file : expected)
+            expectedPaths.add (file.getFullPathName());
+
+        for (const auto& file : actual)
+            actualPaths.add (file.getFullPathName());
+
+        ASSERT_EQ (text (actualPaths), text (expectedPaths)) << "round " << round << ", " << size << " entries";
+    }
+
+    EXPECT_GT (listingsWithTies, 3000);
 }
 
 TEST (PresetNameOrder, PutsTheFirstDefaultInAnyCaseOnTop)

@@ -154,13 +154,17 @@ namespace presettest
             return all;
         }
 
-        int timesOpened (const juce::String& name)
+        int timesOpened (const juce::String& name)    { return times (name, IN_OPEN); }
+
+        // How many events of a kind (IN_OPEN, IN_MOVED_TO, ...) `name` had; the
+        // folder itself goes by the empty name.
+        int times (const juce::String& name, uint32_t kind)
         {
             collect();
             int count = 0;
 
             for (const auto& [mask, eventName] : events)
-                if ((mask & IN_OPEN) != 0 && eventName == name)
+                if ((mask & kind) != 0 && eventName == name)
                     ++count;
 
             return count;
