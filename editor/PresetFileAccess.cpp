@@ -20,10 +20,7 @@ namespace PresetFileAccess
 
     juce::Array<juce::File> plainList (PresetManager& manager)
     {
-        juce::Array<juce::File> files;
-        files = manager.fillTheFileArray (files);
-        files = manager.pushTheDefaultToTop (files);
-        return manager.sortThePresetsAlphabetically (files);
+        return manager.listPresets();
     }
 
     juce::Array<juce::File> stampedList (PresetManager& manager)
@@ -31,10 +28,7 @@ namespace PresetFileAccess
         // Another instance may stamp between our listing and our stamps: hold
         // the folder for the whole step.
         const PresetManager::ScopedFolderLock lock (manager.presetFolder);
-
-        auto files = plainList (manager);
-        files = manager.parseAndChangeTheIndexNumOFPresets (files);
-        return manager.setPresetNames (files);
+        return manager.stampPositionsAndNames (plainList (manager));
     }
 
     juce::Array<juce::File> indexStampedList (PresetManager& manager)

@@ -1164,11 +1164,7 @@ void GrendalAudioProcessor::loadStartupPreset()
         // read the start-up preset as one step.
         const PresetManager::ScopedFolderLock folderLock (presetManager.presetFolder);
 
-        presetFiles = presetManager.fillTheFileArray (presetFiles);
-        presetFiles = presetManager.pushTheDefaultToTop (presetFiles);
-        presetFiles = presetManager.sortThePresetsAlphabetically (presetFiles);
-        presetFiles = presetManager.parseAndChangeTheIndexNumOFPresets (presetFiles);
-        presetFiles = presetManager.setPresetNames (presetFiles);
+        presetFiles = presetManager.stampPositionsAndNames (presetManager.listPresets());
 
         if (juce::isPositiveAndBelow (index, presetFiles.size()))
             PresetManager::readPresetFile (presetFiles.getReference (index), block);

@@ -5,6 +5,11 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <ctime>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +146,231 @@ namespace
             juce::Thread::sleep (pollMs);
         }
     }
+
+    //==============================================================================
+    // File times are taken from a coarse clock: a change in the same tick as
+    // a look at a file or folder leaves its times as they were. What was seen
+    // may only vouch for later looks when its last change lay this far before
+    // the look began (git treats "racy" index entries the same way).
+    constexpr juce::int64 racyMarginNs = 50 * 1000 * 1000;
+
+    juce::int64 nanoseconds (const timespec& t) noexcept
+    {
+        return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
+    }
+
+    juce::int64 nowNs() noexcept
+    {
+        timespec t {};
+        ::clock_gettime (CLOCK_REALTIME, &t);
+        return nanoseconds (t);
+    }
+
+    bool wasQuietBefore (const struct stat& info, juce::int64 momentNs) noexcept
+    {
+        return std::max (nanoseconds (info.st_mtim), nanoseconds (info.st_ctim)) + racyMarginNs <= momentNs;
+    }
+
+    // Reads a file whole (see PresetManager::readPresetFile), and says what
+    // was read: `info` describes the file that was opened.
+    bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes, struct stat& info)
+    {
+        bytes.reset();
+
+        const auto path = file.getFullPathName();
+
+        // Look before opening: opening a device can have effects of its own.
+        if (! RegularFile::exists (file))
+            return false;
+
+        const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+        if (fd < 0)
+            return false;
+
+        // The name may stand for something else by now: what counts is what was opened.
+        bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0
+                  && (size_t) info.st_size <= PresetManager::maxPresetFileSize;
+
+        if (ok)
+        {
+            // One byte more than the file had: a file that grew since is still
+            // read only up to one byte past the limit, and then refused.
+            juce::MemoryBlock buffer ((size_t) info.st_size + 1);
+            size_t filled = 0;
+
+            for (;;)
+            {
+                if (filled == buffer.getSize())
+                {
+                    if (filled > PresetManager::maxPresetFileSize)
+                    {
+                        ok = false;
+                        break;
+                    }
+
+                    buffer.setSize (std::min (filled * 2, PresetManager::maxPresetFileSize + 1));
+                }
+
+                const auto count = ::read (fd, static_cast<char*> (buffer.getData()) + filled, buffer.getSize() - filled);
+
+                if (count < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+
+                    ok = false;
+                    break;
+                }
+
+                if (count == 0)
+                    break;
+
+                filled += (size_t) count;
+            }
+
+            if (ok)
+            {
+                buffer.setSize (filled);
+                bytes.swapWith (buffer);
+            }
+        }
+
+        ::close (fd);
+        return ok;
+    }
+
+    //==============================================================================
+    // Files of one folder that this process read and found needing no
+    // rewrite for their position and name, with what each file was then. A
+    // file that changed in any way (content, permissions, owner, links, or
+    // replaced by another) changes its change time, which nobody but the
+    // kernel sets. Guarded by the process lock; holds one listing's worth.
+    struct FileIdentity
+    {
+        juce::int64 device, inode, size, modifiedNs, changedNs;
+        int position;
+
+        static FileIdentity of (const struct stat& info, int position) noexcept
+        {
+            return { (juce::int64) info.st_dev, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+                     nanoseconds (info.st_mtim), nanoseconds (info.st_ctim), position };
+        }
+
+        bool operator== (const FileIdentity& other) const noexcept
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                && modifiedNs == other.modifiedNs && changedNs == other.changedNs && position == other.position;
+        }
+    };
+
+    struct SettledFiles
+    {
+        juce::String folderPath;
+        std::unordered_map<std::string, FileIdentity> files;
+    };
+
+    SettledFiles& getSettledFiles()
+    {
+        static SettledFiles settled;
+        return settled;
+    }
+
+    //==============================================================================
+    // The preset order, computed without the passes that define it.
+    //
+    // The passes leave entries of different names in name order. Entries of
+    // equal names (a group, members in their listed order) are reordered by
+    // the passes this way: an entry of a smaller name never changes the
+    // group's order, and in pass p the group's first m_p members rotate left
+    // by one, where m_p counts the members with fewer than p entries of a
+    // greater name listed before them (B_i for the i-th member). So the first
+    // j members rotate in c_j passes, those p with B_j < p <= B_(j+1), and
+    // since m_p never falls from pass to pass, the rotations apply for j
+    // ascending.
+    void orderByNameAsThePassesDo (juce::Array<juce::File>& files)
+    {
+        const auto count = files.size() - 1;     // entry 0 never moves
+        const auto passes = files.size() - 2;
+
+        // The upper-cased code points of each name, once per entry.
+        std::vector<std::u32string> keys ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = files.getReference (i + 1).getFileNameWithoutExtension();
+            auto& key = keys[(size_t) i];
+            key.reserve ((size_t) name.length());
+
+            for (auto p = name.getCharPointer(); ! p.isEmpty();)
+                key.push_back ((char32_t) juce::CharacterFunctions::toUpperCase (p.getAndAdvance()));
+        }
+
+        std::vector<int> order ((size_t) count);
+        std::iota (order.begin(), order.end(), 0);
+        std::stable_sort (order.begin(), order.end(), [&keys] (int a, int b) { return keys[(size_t) a] < keys[(size_t) b]; });
+
+        // Rank of each entry's name among the distinct names.
+        std::vector<int> rank ((size_t) count);
+        int ranks = 0;
+
+        for (size_t k = 0; k < order.size(); ++k)
+        {
+            if (k > 0 && keys[(size_t) order[k - 1]] != keys[(size_t) order[k]])
+                ++ranks;
+
+            rank[(size_t) order[k]] = ranks;
+        }
+
+        ++ranks;
+
+        // B for every entry: entries of a greater name listed before it.
+        std::vector<int> tree ((size_t) ranks + 1, 0), greaterBefore ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            int atMost = 0;
+
+            for (int r = rank[(size_t) i] + 1; r > 0; r -= r & -r)
+                atMost += tree[(size_t) r];
+
+            greaterBefore[(size_t) i] = i - atMost;
+
+            for (int r = rank[(size_t) i] + 1; r <= ranks; r += r & -r)
+                ++tree[(size_t) r];
+        }
+
+        juce::Array<juce::File> sorted;
+        sorted.ensureStorageAllocated (files.size());
+        sorted.add (files.getReference (0));
+
+        for (size_t start = 0; start < order.size();)
+        {
+            auto end = start + 1;
+
+            while (end < order.size() && rank[(size_t) order[end]] == rank[(size_t) order[start]])
+                ++end;
+
+            const auto group = order.begin() + (std::ptrdiff_t) start;
+            const auto size = (int) (end - start);
+
+            for (int j = 2; j <= size; ++j)
+            {
+                const auto from = greaterBefore[(size_t) group[j - 1]];
+                const auto to = j < size ? std::min (greaterBefore[(size_t) group[j]], passes) : passes;
+                const auto rotations = std::max (0, to - from) % j;
+
+                std::rotate (group, group + rotations, group + j);
+            }
+
+            for (auto k = start; k < end; ++k)
+                sorted.add (files.getReference (order[k] + 1));
+
+            start = end;
+        }
+
+        files.swapWith (sorted);
+    }
 }
 
 PresetManager::PresetManager()
@@ -160,6 +390,12 @@ juce::File PresetManager::getSharedDocumentsFolder()
 
 //==============================================================================
 juce::Array<juce::File> PresetManager::fillTheFileArray (juce::Array<juce::File> files)
+{
+    files.addArray (readFolder (nullptr));
+    return files;
+}
+
+juce::Array<juce::File> PresetManager::readFolder (juce::Array<std::pair<juce::String, bool>>* links) const
 {
     // Anyone may name a file in this folder: JUCE's string handling must never
     // see a name that is not valid UTF-8, so the folder is read here, name by
@@ -189,13 +425,24 @@ juce::Array<juce::File> PresetManager::fillTheFileArray (juce::Array<juce::File>
             // Only a regular file, after following a link, is a preset: a FIFO,
             // a socket or a device would block or never end when read.
             struct stat info;
+            const auto isPreset = ::fstatat (::dirfd (folder), name, &info, 0) == 0 && S_ISREG (info.st_mode);
 
-            if (::fstatat (::dirfd (folder), name, &info, 0) != 0 || ! S_ISREG (info.st_mode))
-                continue;
+            if (links != nullptr)
+            {
+                struct stat own;
+                const auto isLink = entry->d_type == DT_LNK
+                                 || (entry->d_type == DT_UNKNOWN
+                                     && ::fstatat (::dirfd (folder), name, &own, AT_SYMLINK_NOFOLLOW) == 0
+                                     && S_ISLNK (own.st_mode));
+
+                if (isLink)
+                    links->add ({ folderPath + fileName, isPreset });
+            }
 
             // The whole path, not getChildFile: that one reads a leading "~"
             // as a home folder.
-            found.add (juce::File (folderPath + fileName));
+            if (isPreset)
+                found.add (juce::File (folderPath + fileName));
         }
 
         ::closedir (folder);
@@ -206,7 +453,68 @@ juce::Array<juce::File> PresetManager::fillTheFileArray (juce::Array<juce::File>
     std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFileName().compare (b.getFileName()) < 0; });
 
-    files.addArray (found);
+    return found;
+}
+
+bool PresetManager::FolderIdentity::operator== (const FolderIdentity& other) const noexcept
+{
+    return device == other.device && inode == other.inode && modifiedNs == other.modifiedNs
+        && changedNs == other.changedNs;
+}
+
+bool PresetManager::isListingCurrent() const
+{
+    if (! lastListing.valid || lastListing.folderPath != presetFolder.getFullPathName())
+        return false;
+
+    struct stat info;
+
+    // A folder that vanished or was replaced is a change.
+    if (::stat (lastListing.folderPath.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return false;
+
+    const FolderIdentity now { (juce::int64) info.st_dev, (juce::int64) info.st_ino,
+                               nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+
+    if (! (now == lastListing.folder))
+        return false;
+
+    for (const auto& [path, wasPreset] : lastListing.links)
+        if ((::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)) != wasPreset)
+            return false;
+
+    return true;
+}
+
+juce::Array<juce::File> PresetManager::listPresets()
+{
+    if (isListingCurrent())
+        return lastListing.files;
+
+    lastListing = {};
+
+    PlainListing listing;
+    listing.folderPath = presetFolder.getFullPathName();
+
+    // The folder is looked at before it is read: a change while it is read
+    // then shows in its times.
+    const auto began = nowNs();
+    struct stat info;
+    const auto folderSeen = ::stat (listing.folderPath.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+
+    auto files = readFolder (&listing.links);
+    files = pushTheDefaultToTop (files);
+    files = sortThePresetsAlphabetically (files);
+
+    if (folderSeen && wasQuietBefore (info, began))
+    {
+        listing.valid = true;
+        listing.folder = { (juce::int64) info.st_dev, (juce::int64) info.st_ino,
+                           nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+        listing.files = files;
+        lastListing = std::move (listing);
+    }
+
     return files;
 }
 
@@ -228,18 +536,11 @@ juce::Array<juce::File> PresetManager::pushTheDefaultToTop (juce::Array<juce::Fi
 
 juce::Array<juce::File> PresetManager::sortThePresetsAlphabetically (juce::Array<juce::File> files)
 {
-    const auto n = files.size();
-
-    if (n < 3)
-        return files;
-
-    // Entry 0 is never compared, and equal names swap every time they meet:
-    // stored lists and "pIndex" values depend on exactly these passes.
-    for (int pass = 0; pass < n - 2; ++pass)
-        for (int j = 2; j < n; ++j)
-            if (StateBlock::compareIgnoringCase (files.getReference (j - 1).getFileNameWithoutExtension(),
-                                                 files.getReference (j).getFileNameWithoutExtension()) >= 0)
-                files.swap (j - 1, j);
+    // Entry 0 is never compared, and equal names end where the passes of
+    // neighbour swaps put them: stored lists and "pIndex" values depend on
+    // exactly that order.
+    if (files.size() >= 3)
+        orderByNameAsThePassesDo (files);
 
     return files;
 }
@@ -288,36 +589,120 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
 
 juce::Array<juce::File> PresetManager::parseAndChangeTheIndexNumOFPresets (juce::Array<juce::File> files)
 {
-    rewritePresetFiles (files, [] (juce::XmlElement& root, int position, const juce::File&)
-    {
-        for (auto* child : root.getChildIterator())
-            if (StateBlock::equalsIgnoringCase (child->getTagName(), "PARAM")
-                && StateBlock::equalsIgnoringCase (child->getStringAttribute ("id"), "pIndex"))
-                child->setAttribute ("value", (double) (float) position);
-    });
+    rewritePresetFiles (files, [this] (juce::XmlElement& root, int position, const juce::File&)
+                        { stampPosition (root, position); });
 
     return files;
 }
 
 juce::Array<juce::File> PresetManager::setPresetNames (juce::Array<juce::File> files)
 {
-    const auto extensionLength = fileExtension.length();
+    rewritePresetFiles (files, [this] (juce::XmlElement& root, int, const juce::File& file)
+                        { stampName (root, file); });
 
-    rewritePresetFiles (files, [extensionLength] (juce::XmlElement& root, int, const juce::File& file)
+    return files;
+}
+
+void PresetManager::stampPosition (juce::XmlElement& root, int position)
+{
+    for (auto* child : root.getChildIterator())
+        if (StateBlock::equalsIgnoringCase (child->getTagName(), "PARAM")
+            && StateBlock::equalsIgnoringCase (child->getStringAttribute ("id"), "pIndex"))
+            child->setAttribute ("value", (double) (float) position);
+}
+
+void PresetManager::stampName (juce::XmlElement& root, const juce::File& file) const
+{
+    juce::Array<juce::XmlElement*> oldNames;
+
+    for (auto* child : root.getChildIterator())
+        if (StateBlock::equalsIgnoringCase (child->getTagName(), "PRESETNAME"))
+            oldNames.add (child);
+
+    for (auto* child : oldNames)
+        root.removeChildElement (child, true);
+
+    root.createNewChildElement ("PRESETNAME")
+        ->setAttribute ("id", file.getFileName().dropLastCharacters (fileExtension.length()));
+}
+
+juce::Array<juce::File> PresetManager::stampPositionsAndNames (juce::Array<juce::File> files)
+{
+    if (files.isEmpty())
+        return files;
+
+    const ScopedFolderLock lock (presetFolder);
+
+    if (! lock.holdsLockFile())
+        return files;
+
+    auto& settled = getSettledFiles();
+    SettledFiles nowSettled;
+    nowSettled.folderPath = presetFolder.getFullPathName();
+
+    if (settled.folderPath != nowSettled.folderPath)
+        settled = {};
+
+    nowSettled.files.reserve ((size_t) files.size());
+
+    for (int i = 0; i < files.size(); ++i)
     {
-        juce::Array<juce::XmlElement*> oldNames;
+        const auto& file = files.getReference (i);
+        const auto path = file.getFullPathName();
+        auto key = path.toStdString();
+        struct stat info;
 
-        for (auto* child : root.getChildIterator())
-            if (StateBlock::equalsIgnoringCase (child->getTagName(), "PRESETNAME"))
-                oldNames.add (child);
+        // Unchanged since it was found stamped for this place: nothing to do.
+        if (const auto known = settled.files.find (key); known != settled.files.end())
+        {
+            if (::stat (path.toRawUTF8(), &info) == 0 && FileIdentity::of (info, i) == known->second)
+            {
+                nowSettled.files.emplace (std::move (key), known->second);
+                continue;
+            }
+        }
 
-        for (auto* child : oldNames)
-            root.removeChildElement (child, true);
+        if (! isWritable (file) || ! isWritable (file.getParentDirectory()))
+            continue;
 
-        root.createNewChildElement ("PRESETNAME")
-            ->setAttribute ("id", file.getFileName().dropLastCharacters (extensionLength));
-    });
+        const auto readBegan = nowNs();
+        juce::MemoryBlock oldBytes;
 
+        if (! readWholeFile (file, oldBytes, info))
+            continue;
+
+        auto xml = getXmlFromBinary (oldBytes.getData(), (int) oldBytes.getSize());
+
+        if (xml == nullptr)
+            continue;
+
+        juce::MemoryBlock newBytes;
+
+        if (StateBlock::equalsIgnoringCase (xml->getTagName(), rootTag))
+        {
+            stampPosition (*xml, i);
+            StateBlock::writeXml (*xml, newBytes, magicNumber);
+
+            // Where the two stamps run one after the other, a file that the
+            // first one made too large is not read by the second.
+            if (newBytes.getSize() <= maxPresetFileSize)
+            {
+                stampName (*xml, file);
+                StateBlock::writeXml (*xml, newBytes, magicNumber);
+            }
+        }
+        else
+        {
+            StateBlock::writeXml (*xml, newBytes, magicNumber);
+        }
+
+        if (newBytes != oldBytes)
+            writePresetFile (file, newBytes);
+        else if (wasQuietBefore (info, readBegan))
+            nowSettled.files.emplace (std::move (key), FileIdentity::of (info, i));
+    }
+
+    settled = std::move (nowSettled);
     return files;
 }
 
@@ -369,70 +754,8 @@ juce::Array<float> PresetManager::loadQValuesFromBytes (const juce::MemoryBlock&
 
 bool PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    bytes.reset();
-
-    const auto path = file.getFullPathName();
     struct stat info;
-
-    // Look before opening: opening a device can have effects of its own.
-    if (! RegularFile::exists (file))
-        return false;
-
-    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-
-    if (fd < 0)
-        return false;
-
-    // The name may stand for something else by now: what counts is what was opened.
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0
-              && (size_t) info.st_size <= maxPresetFileSize;
-
-    if (ok)
-    {
-        // One byte more than the file had: a file that grew since is still
-        // read only up to one byte past the limit, and then refused.
-        juce::MemoryBlock buffer ((size_t) info.st_size + 1);
-        size_t filled = 0;
-
-        for (;;)
-        {
-            if (filled == buffer.getSize())
-            {
-                if (filled > maxPresetFileSize)
-                {
-                    ok = false;
-                    break;
-                }
-
-                buffer.setSize (std::min (filled * 2, maxPresetFileSize + 1));
-            }
-
-            const auto count = ::read (fd, static_cast<char*> (buffer.getData()) + filled, buffer.getSize() - filled);
-
-            if (count < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                ok = false;
-                break;
-            }
-
-            if (count == 0)
-                break;
-
-            filled += (size_t) count;
-        }
-
-        if (ok)
-        {
-            buffer.setSize (filled);
-            bytes.swapWith (buffer);
-        }
-    }
-
-    ::close (fd);
-    return ok;
+    return readWholeFile (file, bytes, info);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <utility>
 
 // Lists the preset files of the shared preset folder, orders them, stamps each
 // with its position and its name, and reads a preset's Q values.
@@ -20,6 +21,18 @@ public:
     juce::Array<juce::File> sortThePresetsAlphabetically (juce::Array<juce::File> files);
     juce::Array<juce::File> parseAndChangeTheIndexNumOFPresets (juce::Array<juce::File> files);
     juce::Array<juce::File> setPresetNames (juce::Array<juce::File> files);
+
+    // The plain listing of presetFolder: fillTheFileArray on an empty list,
+    // pushTheDefaultToTop, sortThePresetsAlphabetically. While the folder has
+    // not changed since the last one was made, that one comes back without
+    // reading the folder or sorting again.
+    juce::Array<juce::File> listPresets();
+
+    // parseAndChangeTheIndexNumOFPresets followed by setPresetNames, with the
+    // same bytes in every file, but each file read and replaced at most once.
+    // A file that this process found stamped for its position and name, and
+    // that has not changed since, is not read again.
+    juce::Array<juce::File> stampPositionsAndNames (juce::Array<juce::File> files);
 
     std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, int sizeInBytes) const;
     juce::Array<float> loadQValuesFromPreset (juce::Array<juce::File> files, int index);
@@ -104,4 +117,31 @@ public:
 private:
     template <typename Stamp>
     void rewritePresetFiles (const juce::Array<juce::File>& files, Stamp&& stamp);
+
+    struct FolderIdentity
+    {
+        juce::int64 device = 0, inode = 0, modifiedNs = 0, changedNs = 0;
+        bool operator== (const FolderIdentity& other) const noexcept;
+    };
+
+    // The last plain listing, and what the folder looked like when it began.
+    struct PlainListing
+    {
+        bool valid = false;
+        juce::String folderPath;
+        FolderIdentity folder;
+
+        // Links with the extension, and whether each led to a regular file: a
+        // link's target can change without the folder changing.
+        juce::Array<std::pair<juce::String, bool>> links;
+        juce::Array<juce::File> files;
+    };
+
+    static void stampPosition (juce::XmlElement& root, int position);
+    void stampName (juce::XmlElement& root, const juce::File& file) const;
+
+    juce::Array<juce::File> readFolder (juce::Array<std::pair<juce::String, bool>>* links) const;
+    bool isListingCurrent() const;
+
+    PlainListing lastListing;
 };

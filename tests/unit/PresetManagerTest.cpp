@@ -1,9 +1,12 @@
+#include "PresetFileAccess.h"
 #include "PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -115,6 +118,80 @@ TEST (PresetNameOrder, SortsEveryEntryButTheFirstWithTheExactPasses)
 
     for (const auto& c : cases)
         EXPECT_EQ (text (fileNames (manager.sortThePresetsAlphabetically (c.input))), text (c.expected)) << c.name;
+}
+
+namespace
+{
+    // The passes of neighbour swaps that define the preset order, as they
+    // were first written: the reference the fast order is held to.
+    juce::Array<juce::File> sortByPasses (juce::Array<juce::File> files)
+    {
+        const auto n = files.size();
+
+        for (int pass = 0; pass < n - 2; ++pass)
+            for (int j = 2; j < n; ++j)
+                if (StateBlock::compareIgnoringCase (files.getReference (j - 1).getFileNameWithoutExtension(),
+                                                     files.getReference (j).getFileNameWithoutExtension()) >= 0)
+                    files.swap (j - 1, j);
+
+        return files;
+    }
+}
+
+TEST (PresetNameOrder, MatchesThePassesOnRandomListingsFullOfTies)
+{
+    // Few distinct names, so that most listings hold several equal ones: case
+    // variants, prefixes, dots inside the name, non-ASCII letters whose
+    // upper-case forms differ or not, and names that only the last dot splits.
+    const char* stems[] {
+        "a", "A", "ab", "AB", "aB", "a_b", "a.b", "A.B", "a b", "Preset 1", "PRESET 1", "Preset 10", "preset 2",
+        "\xc3\x84", "\xc3\xa4", "\xc3\x84x", "\xc3\x9f", "SS", "ss", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89",
+        "z", "Z", "", "Default", "default",
+    };
+    const char* extensions[] { ".Qampreset", ".QAMPRESET", ".qampreset", ".x.Qampreset", "" };
+
+    std::mt19937 random (20240611);
+    int listingsWithTies = 0;
+
+    for (int round = 0; round < 4000; ++round)
+    {
+        const auto size = (int) (random() % 61);
+        const auto distinct = 1 + (int) (random() % (size_t) std::size (stems));
+        juce::Array<juce::File> files;
+        juce::StringArray seen;
+
+        for (int i = 0; i < size; ++i)
+        {
+            auto name = juce::String::fromUTF8 (stems[random() % (size_t) distinct]);
+
+            if (random() % 8 == 0)
+                name << (char) ('a' + random() % 3);
+
+            name << extensions[random() % std::size (extensions)];
+            files.add (juce::File ("/nowhere").getChildFile ("f" + juce::String (i)).getChildFile (name));
+            seen.add (files.getLast().getFileNameWithoutExtension().toUpperCase());
+        }
+
+        seen.removeDuplicates (false);
+        listingsWithTies += seen.size() < size ? 1 : 0;
+
+        PresetManager manager;
+        const auto expected = sortByPasses (files);
+        const auto actual = manager.sortThePresetsAlphabetically (files);
+
+        // Whole paths: entries of equal names must end in the same places.
+        juce::StringArray expectedPaths, actualPaths;
+
+        for (const auto& file : expected)
+            expectedPaths.add (file.getFullPathName());
+
+        for (const auto& file : actual)
+            actualPaths.add (file.getFullPathName());
+
+        ASSERT_EQ (text (actualPaths), text (expectedPaths)) << "round " << round << ", " << size << " entries";
+    }
+
+    EXPECT_GT (listingsWithTies, 3000);
 }
 
 TEST (PresetNameOrder, PutsTheFirstDefaultInAnyCaseOnTop)
@@ -825,4 +902,305 @@ TEST_F (PresetFolder, LoadsQValuesIntoATableThatKeepsEarlierEntries)
 
     // A file that is no state block, or that vanished.
     EXPECT_EQ (manager.loadQValuesFromPreset ({ folder.getChildFile ("gone.Qampreset") }, 0), expected);
+}
+
+//==============================================================================
+namespace
+{
+    // Sets a file's or folder's modification time `offsetSeconds` from now;
+    // its change time becomes now, as for any change.
+    void setModified (const juce::File& file, double offsetSeconds)
+    {
+        timespec times[2] {};
+        ::clock_gettime (CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec += (time_t) offsetSeconds;
+        times[1] = times[0];
+        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    }
+
+    // A listing may vouch for later ones only when the folder's last change
+    // lay safely before it began: let that margin pass.
+    void letTheFolderSettle()    { juce::Thread::sleep (120); }
+}
+
+TEST_F (PresetFolder, AListingOfAnUnchangedFolderIsReusedAndEveryChangeIsSeen)
+{
+    writePreset (folder, "b.Qampreset", presetXml ("0.0"));
+    writePreset (folder, "Default.Qampreset", presetXml ("0.0"));
+    writePreset (folder, "a.Qampreset", presetXml ("0.0"));
+    writePreset (documents.folder, "outside.Qampreset", presetXml ("0.0"));
+    ASSERT_EQ (::symlink (documents.folder.getChildFile ("outside.Qampreset").getFullPathName().toRawUTF8(),
+                          folder.getChildFile ("link.Qampreset").getFullPathName().toRawUTF8()), 0);
+
+    auto freshListing = [this]
+    {
+        PresetManager other;
+        other.presetFolder = folder;
+        juce::Array<juce::File> files;
+        files = other.fillTheFileArray (files);
+        files = other.pushTheDefaultToTop (files);
+        return text (fileNames (other.sortThePresetsAlphabetically (files)));
+    };
+
+    const auto movedAway = documents.folder.getChildFile ("moved");
+
+    struct Change { const char* name; std::function<void()> apply; };
+
+    const Change changes[] {
+        { "a file added", [&] { writePreset (folder, "c.Qampreset", presetXml ("0.0")); } },
+        { "a file removed", [&] { folder.getChildFile ("b.Qampreset").deleteFile(); } },
+        { "a file renamed", [&] { folder.getChildFile ("a.Qampreset").moveFileTo (folder.getChildFile ("e.Qampreset")); } },
+        { "a Default renamed", [&] { folder.getChildFile ("Default.Qampreset").moveFileTo (folder.getChildFile ("z.Qampreset")); } },
+        { "a link's target gone", [&] { documents.folder.getChildFile ("outside.Qampreset").deleteFile(); } },
+        { "a link's target back", [&] { writePreset (documents.folder, "outside.Qampreset", presetXml ("0.0")); } },
+        { "the folder replaced", [&]
+          {
+              folder.moveFileTo (movedAway);
+              folder.createDirectory();
+              writePreset (folder, "only.Qampreset", presetXml ("0.0"));
+          } },
+        { "the folder gone", [&] { folder.moveFileTo (movedAway.getSiblingFile ("moved2")); } },
+        { "the folder back", [&] { movedAway.moveFileTo (folder); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        letTheFolderSettle();
+        const auto before = text (fileNames (manager.listPresets()));
+        EXPECT_EQ (before, freshListing()) << change.name;
+
+        {
+            // Unchanged: the same listing, and the folder is not even opened.
+            FolderWatch watch (folder);
+            EXPECT_EQ (text (fileNames (manager.listPresets())), before) << change.name;
+            EXPECT_EQ (watch.timesOpened (""), 0) << change.name;
+        }
+
+        // Changed right after a listing: the next one sees it.
+        change.apply();
+        EXPECT_EQ (text (fileNames (manager.listPresets())), freshListing()) << change.name;
+        EXPECT_EQ (text (fileNames (PresetFileAccess::plainList (manager))), freshListing()) << change.name;
+    }
+
+    // A listing of another folder is no listing of this one.
+    letTheFolderSettle();
+    manager.listPresets();
+    manager.presetFolder = movedAway.getSiblingFile ("moved2");
+    EXPECT_EQ (text (fileNames (manager.listPresets())), "only.Qampreset");
+}
+
+TEST_F (PresetFolder, AFolderChangedInTheTickOfAListingIsReadAgain)
+{
+    writePreset (folder, "a.Qampreset", presetXml ("0.0"));
+    writePreset (folder, "b.Qampreset", presetXml ("0.0"));
+
+    // Times not safely before the listing: a change in the same clock tick
+    // would leave them as they are, so nothing may be taken on trust.
+    setModified (folder, 5.0);
+    FolderWatch watch (folder);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (text (fileNames (manager.listPresets())), "a.Qampreset|b.Qampreset");
+
+    EXPECT_EQ (watch.timesOpened (""), 3);
+}
+
+//==============================================================================
+namespace
+{
+    // Preset files of every shape the stamps meet, by name.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> filesOfEveryShape()
+    {
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+        auto add = [&files] (const char* name, juce::MemoryBlock bytes) { files.push_back ({ juce::String::fromUTF8 (name), std::move (bytes) }); };
+
+        auto laidOut = [] (const juce::String& xmlText)
+        {
+            juce::MemoryOutputStream out;
+            out.writeInt (StateBlock::magicNumber);
+            out.writeInt (xmlText.getNumBytesAsUTF8() + 1);
+            out << xmlText;
+            out.writeByte (0);
+            return out.getMemoryBlock();
+        };
+
+        add ("Default.Qampreset", blockFromXml (presetXml ("7.0")));
+        add ("already.Qampreset", blockFromXml (presetXml ("1.0", "<PRESETNAME id=\"already\"/>")));
+        add ("names.QAMPRESET", blockFromXml ("<kerrowQAM><presetname id=\"x\"/><PaRaM id=\"PINDEX\"/>"
+                                              "<PRESETNAME id=\"y\" value=\"1\"/><PARAM ID=\"pIndex\" value=\"3\"/></kerrowQAM>"));
+        add ("other.Qampreset", blockFromXml ("<Other><PARAM id=\"pIndex\" value=\"5.0\"/></Other>"));
+        add ("text.Qampreset", laidOut ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerrowQam>\n  <PARAM id=\"pIndex\" value=\"2\"/>\n"
+                                        "  <NOTE a=\"&lt;&amp;&quot;&#10;\">some &amp; text <![CDATA[<raw>]]> more</NOTE>\n</KerrowQam>\n"));
+        add ("trailer.Qampreset", [] { auto b = blockFromXml (presetXml ("9.0")); b.append ("garbage", 7); return b; }());
+        add ("\xc3\xa9t\xc3\xa9 & <co>.Qampreset", blockFromXml (presetXml ("0.0")));
+        add ("plain.Qampreset", juce::MemoryBlock ("just text", 9));
+
+        // Stamped with its position the file outgrows the size limit, so the
+        // name stamp that follows no longer reads it.
+        const juce::String head ("<KerrowQam><PARAM id=\"pIndex\" value=\"\"/><FILL x=\"");
+        const juce::String tail ("\"/></KerrowQam>");
+        const auto fill = (int) PresetManager::maxPresetFileSize - 9 - (int) juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").length()
+                          - head.length() - tail.length() - 2;
+        add ("zz large.Qampreset", blockFromXml (head + juce::String::repeatedString ("f", fill) + tail));
+
+        return files;
+    }
+}
+
+TEST_F (PresetFolder, BothStampsInOnePassGiveTheBytesOfTheTwoStampsInTurn)
+{
+    const auto files = filesOfEveryShape();
+    ASSERT_EQ (files.back().second.getSize(), PresetManager::maxPresetFileSize - 1);
+
+    const auto other = documents.folder.getChildFile ("other");
+    other.createDirectory();
+
+    for (const auto& [name, bytes] : files)
+    {
+        writeBytes (folder.getChildFile (name), bytes);
+        writeBytes (other.getChildFile (name), bytes);
+    }
+
+    PresetManager inTurn;
+    inTurn.presetFolder = other;
+    auto inTurnList = inTurn.listPresets();
+    inTurn.setPresetNames (inTurn.parseAndChangeTheIndexNumOFPresets (inTurnList));
+
+    FolderWatch watch (folder);
+    const auto list = manager.listPresets();
+    EXPECT_EQ (manager.stampPositionsAndNames (list), list);
+    ASSERT_EQ (text (fileNames (list)), text (fileNames (inTurnList)));
+
+    // One read, and at most one replacement, never written in place.
+    for (const auto& [name, bytes] : files)
+    {
+        EXPECT_EQ (watch.timesOpened (name), 1) << name;
+        EXPECT_LE (watch.times (name, IN_MOVED_TO), 1) << name;
+        EXPECT_EQ (watch.times (name, IN_MODIFY), 0) << name;
+    }
+
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ (readBytes (folder.getChildFile (name)), readBytes (other.getChildFile (name))) << name;
+
+    EXPECT_EQ (readBytes (folder.getChildFile ("plain.Qampreset")), juce::MemoryBlock ("just text", 9));
+    EXPECT_EQ (paramText (*readPreset (folder.getChildFile ("zz large.Qampreset")), "pIndex"), "7.0");
+    EXPECT_EQ (text (presetNames (*readPreset (folder.getChildFile ("zz large.Qampreset")))), "");
+}
+
+TEST_F (PresetFolder, AStampedFileIsReadAgainOnlyOnceItChanged)
+{
+    for (auto* name : { "Default", "a", "b", "c", "d" })
+        writePreset (folder, juce::String (name) + ".Qampreset", presetXml ("0.0"));
+
+    manager.stampPositionsAndNames (manager.listPresets());
+    letTheFolderSettle();
+
+    auto stampedBytes = [this]
+    {
+        std::vector<juce::MemoryBlock> all;
+
+        for (const auto& file : manager.listPresets())
+            all.push_back (readBytes (file));
+
+        return all;
+    };
+
+    const auto stamped = stampedBytes();
+    const auto aBytes = readBytes (folder.getChildFile ("a.Qampreset"));
+
+    // Found stamped once more, and then taken as it is.
+    manager.stampPositionsAndNames (manager.listPresets());
+
+    {
+        FolderWatch watch (folder);
+        PresetManager other;
+        other.presetFolder = folder;
+        other.stampPositionsAndNames (other.listPresets());
+
+        for (auto* name : { "Default", "a", "b", "c", "d" })
+            EXPECT_EQ (watch.timesOpened (juce::String (name) + ".Qampreset"), 0) << name;
+
+        EXPECT_EQ (text (watch.changedNames()), "");
+    }
+
+    struct Change { const char* name; const char* file; std::function<void (const juce::File&)> apply; };
+
+    const Change changes[] {
+        { "rewritten in place", "b.Qampreset", [] (const juce::File& f)
+          {
+              juce::FileOutputStream out (f);
+              out.setPosition (0);
+              const auto bytes = blockFromXml (presetXml ("9.0", "<PRESETNAME id=\"b\"/>"));
+              out.write (bytes.getData(), bytes.getSize());
+          } },
+        { "replaced by another file", "c.Qampreset", [] (const juce::File& f)
+          { writePreset (f.getParentDirectory(), "c.Qampreset", presetXml ("9.0", "<PRESETNAME id=\"c\"/>")); } },
+        { "changed with its old times put back", "d.Qampreset", [] (const juce::File& f)
+          {
+              struct stat info {};
+              ::stat (f.getFullPathName().toRawUTF8(), &info);
+              juce::FileOutputStream out (f);
+              out.setPosition (0);
+              const auto bytes = blockFromXml (presetXml ("9.0", "<PRESETNAME id=\"d\"/>"));
+              out.write (bytes.getData(), bytes.getSize());
+              out.flush();
+              const timespec times[2] { info.st_atim, info.st_mtim };
+              ::utimensat (AT_FDCWD, f.getFullPathName().toRawUTF8(), times, 0);
+          } },
+    };
+
+    for (const auto& change : changes)
+    {
+        // What the last round rewrote is settled again first.
+        letTheFolderSettle();
+        manager.stampPositionsAndNames (manager.listPresets());
+
+        const auto file = folder.getChildFile (change.file);
+        change.apply (file);
+
+        FolderWatch watch (folder);
+        manager.stampPositionsAndNames (manager.listPresets());
+
+        // Read once and replaced; the unchanged files not even opened.
+        EXPECT_EQ (watch.timesOpened (change.file), 1) << change.name;
+        EXPECT_EQ (watch.times (change.file, IN_MOVED_TO), 1) << change.name;
+
+        for (auto* name : { "Default.Qampreset", "a.Qampreset", "b.Qampreset", "c.Qampreset", "d.Qampreset" })
+        {
+            if (juce::String (name) != change.file)
+                EXPECT_EQ (watch.timesOpened (name) + watch.times (name, IN_MOVED_TO), 0) << change.name << ": " << name;
+        }
+
+        EXPECT_EQ (paramText (*readPreset (file), "pIndex"), juce::String ((double) (change.file[0] - 'a' + 1), 1)) << change.name;
+    }
+
+    EXPECT_EQ (stampedBytes(), stamped);
+
+    // A new position is a change too: everything after the new file moves.
+    letTheFolderSettle();
+    manager.stampPositionsAndNames (manager.listPresets());
+    writePreset (folder, "b0.Qampreset", presetXml ("0.0"));
+    manager.stampPositionsAndNames (manager.listPresets());
+
+    const char* expected[] { "0.0", "1.0", "2.0", "3.0", "4.0", "5.0" };
+    const auto files = manager.listPresets();
+    ASSERT_EQ (text (fileNames (files)), "Default.Qampreset|a.Qampreset|b.Qampreset|b0.Qampreset|c.Qampreset|d.Qampreset");
+
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ (paramText (*readPreset (files[i]), "pIndex"), expected[i]) << i;
+
+    EXPECT_EQ (readBytes (folder.getChildFile ("a.Qampreset")), aBytes);
+}
+
+TEST_F (PresetFolder, AFileWhoseTimesAreNotSafelyPastIsReadEveryTime)
+{
+    const auto file = writePreset (folder, "a.Qampreset", presetXml ("0.0", "<PRESETNAME id=\"a\"/>"));
+    setModified (file, 5.0);
+    FolderWatch watch (folder);
+
+    for (int i = 0; i < 3; ++i)
+        manager.stampPositionsAndNames ({ file });
+
+    EXPECT_EQ (watch.timesOpened ("a.Qampreset"), 3);
+    EXPECT_EQ (text (watch.changedNames()), "");
 }

@@ -116,7 +116,7 @@ namespace presettest
             if (handle >= 0)
                 watching = ::inotify_add_watch (handle, folder.getFullPathName().toRawUTF8(),
                                                 IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
-                                                    | IN_MOVED_TO | IN_DELETE | IN_OPEN) >= 0;
+                                                    | IN_MOVED_TO | IN_DELETE | IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
         }
 
         ~FolderWatch()
@@ -135,7 +135,7 @@ namespace presettest
             juce::StringArray names;
 
             for (const auto& [mask, name] : events)
-                if ((mask & ~(uint32_t) IN_OPEN) != 0 && name != PresetManager::lockFileName)
+                if ((mask & ~(uint32_t) (IN_OPEN | IN_CLOSE_NOWRITE | IN_ISDIR)) != 0 && name != PresetManager::lockFileName)
                     names.addIfNotAlreadyThere (name);
 
             return names;
@@ -154,13 +154,19 @@ namespace presettest
             return all;
         }
 
-        int timesOpened (const juce::String& name)
+        int timesOpened (const juce::String& name)    { return times (name, IN_OPEN); }
+
+        // How many events of a kind (IN_OPEN, IN_MOVED_TO, ...) `name` had; the
+        // folder itself goes by the empty name. The kernel merges an event
+        // into an identical one just before it, so opens count only because
+        // each read also closes the file (IN_CLOSE_NOWRITE is watched).
+        int times (const juce::String& name, uint32_t kind)
         {
             collect();
             int count = 0;
 
             for (const auto& [mask, eventName] : events)
-                if ((mask & IN_OPEN) != 0 && eventName == name)
+                if ((mask & kind) != 0 && eventName == name)
                     ++count;
 
             return count;
