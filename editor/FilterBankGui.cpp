@@ -12,10 +12,7 @@ namespace
     using P = GrendalAudioProcessor;
 
     // The band parameters in the order of the band knobs, 125 Hz to 5600 Hz.
-    const juce::String* const bandParameterIds[12] = {
-        &P::param125Hz, &P::param175Hz, &P::param250Hz, &P::param350Hz, &P::param500Hz, &P::param750Hz,
-        &P::param1000Hz, &P::param1400Hz, &P::param2000Hz, &P::param2800Hz, &P::param4000Hz, &P::param5600Hz
-    };
+    constexpr const auto& bandParameterIds = P::bandParameterIds;
 
     juce::Image picture (const char* data, int size)
     {

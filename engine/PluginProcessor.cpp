@@ -179,9 +179,13 @@ GrendalAudioProcessor::GrendalAudioProcessor()
     leftRightDelay->setFeedback ((double) 0.1f);
     leftRightDelay->setWetGain (1.0);
 
-    for (auto* id : { &paramLowPass, &paramHighPass, &param125Hz, &param175Hz, &param250Hz, &param350Hz,
-                      &param500Hz, &param750Hz, &param1000Hz, &param1400Hz, &param2000Hz, &param2800Hz,
-                      &param4000Hz, &param5600Hz, &paramToggleButton, &paramWetDry, &paramBypassButton,
+    for (auto* id : { &paramLowPass, &paramHighPass })
+        treeState.addParameterListener (*id, this);
+
+    for (auto* id : bandParameterIds)
+        treeState.addParameterListener (*id, this);
+
+    for (auto* id : { &paramToggleButton, &paramWetDry, &paramBypassButton,
                       &paramPresetMenuIndexStorer, &paramAButton, &paramBButton, &paramCButton, &paramRandButton,
                       &paramOutputGain, &paramLeftDelay, &paramRightDelay, &paramFloorNoise, &paramMorphingSlider })
         treeState.addParameterListener (*id, this);
@@ -221,22 +225,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::creat
         std::atomic<float>& mirror;
     };
 
-    const Row rows[] {
+    // In the order the host lists them: bypass, the two passes, the bands,
+    // then the rest.
+    const Row head[] {
         { paramBypassButton,          "Bypass#",     " ",   0.0f, 1.0f,    1.0f,    1.0f, valueBypassButton },
         { paramLowPass,               "Low Pass",    "  ",  0.0f, 1.0f,    0.001f,  1.0f, valueLowPass },
         { paramHighPass,              "High Pass",   "   ", 0.0f, 1.0f,    0.001f,  1.0f, valueHighPass },
-        { param125Hz,                 "125 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value125Hz },
-        { param175Hz,                 "175 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value175Hz },
-        { param250Hz,                 "250 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value250Hz },
-        { param350Hz,                 "350 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value350Hz },
-        { param500Hz,                 "500 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value500Hz },
-        { param750Hz,                 "700 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, value750Hz },
-        { param1000Hz,                "1000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value1000Hz },
-        { param1400Hz,                "1400 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value1400Hz },
-        { param2000Hz,                "2000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value2000Hz },
-        { param2800Hz,                "2800 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value2800Hz },
-        { param4000Hz,                "4000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value4000Hz },
-        { param5600Hz,                "5600 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, value5600Hz },
+    };
+
+    const Row tail[] {
         { paramToggleButton,          "Odd/Even",    " ",   0.0f, 1.0f,    0.001f,  1.0f, valueToggleButton },
         { paramWetDry,                "Wet/Dry",     " ",   0.0f, 1.0f,    0.001f,  1.0f, valueWetDry },
         { paramPresetMenuIndexStorer, "Preset #",    " ",   0.0f, 1000.0f, 1.0f,    1.0f, currentPresetIndex },
@@ -253,7 +250,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::creat
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& row : rows)
+    auto add = [&layout] (const Row& row)
     {
         const auto attributes = juce::AudioParameterFloatAttributes()
                                     .withLabel (row.label)
@@ -266,7 +263,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::creat
                                                                  juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
                                                                  row.mirror.load(),
                                                                  attributes));
+    };
+
+    for (const auto& row : head)
+        add (row);
+
+    // A band is named after its path's frequency: "750hz" shows as "700 Hz".
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto name = juce::String (juce::roundToInt (frequencyTable[(size_t) band + 1])) + " Hz";
+        add ({ *bandParameterIds[(size_t) band], name.toRawUTF8(), " ", 0.0f, 1.0f, 0.001f, 1.0f, getLevelMirror (band + 1) });
     }
+
+    for (const auto& row : tail)
+        add (row);
 
     return layout;
 }
@@ -779,12 +789,9 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
     if (parameterID == paramLowPass)         { valueLowPass.exchange (newValue); return; }
     if (parameterID == paramHighPass)        { valueHighPass.exchange (newValue); return; }
 
-    const juce::String* const bands[] { &param125Hz, &param175Hz, &param250Hz, &param350Hz, &param500Hz, &param750Hz,
-                                        &param1000Hz, &param1400Hz, &param2000Hz, &param2800Hz, &param4000Hz, &param5600Hz };
-
-    for (int band = 0; band < 12; ++band)
+    for (int band = 0; band < numBands; ++band)
     {
-        if (parameterID == *bands[band])
+        if (parameterID == *bandParameterIds[(size_t) band])
         {
             // The path gain follows its mirror from the next block on.
             getLevelMirror (band + 1).exchange (newValue);

@@ -42,6 +42,15 @@ public:
                               paramMorphingSlider, paramAButton, paramBButton, paramCButton, paramRandButton,
                               paramOutputGain, paramLeftDelay, paramRightDelay, paramFloorNoise;
 
+    // The twelve band IDs in band order, 125 Hz to 5600 Hz (paths 1 to 12):
+    // every list of the bands iterates this one. Constant-initialised, so it
+    // is whole before any other unit's static initialisers read it.
+    static constexpr int numBands = 12;
+    static constexpr std::array<const juce::String*, numBands> bandParameterIds {
+        &param125Hz, &param175Hz, &param250Hz, &param350Hz, &param500Hz, &param750Hz,
+        &param1000Hz, &param1400Hz, &param2000Hz, &param2800Hz, &param4000Hz, &param5600Hz
+    };
+
     // Filter frequencies (index 0 to 13 the paths, 14 the output high-pass) and the fixed Q tables.
     static const std::array<float, numFrequencies> frequencyTable;
     static const std::array<float, numPaths> qTableA, qTableB, qTableC;

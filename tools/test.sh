@@ -22,10 +22,12 @@ ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-
 # host's choosing: the tests that drive them from several threads run under
 # ThreadSanitizer, and any report fails them.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_TSAN=ON -DKERROW_QAM_BUILD_TOOLS=OFF
-cmake --build build-tsan --target kerrow_qam_unit_tests --parallel "$jobs"
+# The editor's tree edits race the host's state calls too: its threaded test
+# catches a missing lock only under ThreadSanitizer.
+cmake --build build-tsan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
-    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)'
+    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace'
 
 # Host states and preset files are outside input: the readers are fuzzed with
 # clang's libFuzzer under AddressSanitizer, seeded with our factory presets and

@@ -681,3 +681,94 @@ TEST_F (PresetBar, TreeEditsDoNotRaceTheHostsStateCalls)
     host.join();
     EXPECT_TRUE (processor->treeState.state.getChildWithName ("EXTRA").isValid());
 }
+
+//==============================================================================
+// The factory presets in a real editor at its design size
+
+namespace
+{
+    // An editor on a fresh instance whose preset folder holds the factory
+    // presets as the installer puts them there.
+    class FactoryPresetsInTheBar : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto factory = juce::File (KERROW_QAM_SOURCE_DIR).getChildFile ("resources/presets");
+
+            for (const auto& file : factory.findChildFiles (juce::File::findFiles, false, "*.Qampreset"))
+                ASSERT_TRUE (file.copyFileTo (holder.presetFolder().getChildFile (file.getFileName())));
+
+            holder.makeProcessor();
+            holder.open (960, 600);
+            bar().stopTimer();   // the test ticks it
+            EditorHolder::pump();
+        }
+
+        PresetManagerGui& bar()    { return holder.panel().presetBar; }
+
+        // Pixels of the red dot's corner that are the dot's red, as the bar
+        // shows them inside the panel.
+        int redPixelsInTheDotsCorner()
+        {
+            const auto image = bar().createComponentSnapshot (bar().getLocalBounds(), true, 1.0f);
+            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            const auto d = bar().getWidth() / 40;
+            int red = 0;
+
+            for (int y = 0; y < d; ++y)
+                for (int x = 0; x < d; ++x)
+                {
+                    const auto c = pixels.getPixelColour (x, y);
+                    red += (c.getRed() > 120 && c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue()) ? 1 : 0;
+                }
+
+            return red;
+        }
+
+        EditorHolder holder;
+    };
+}
+
+TEST_F (FactoryPresetsInTheBar, AFreshInstanceOpensWithoutTheRedDotAndAChangeStillLightsIt)
+{
+    ASSERT_EQ (bar().getWidth(), 200);
+    ASSERT_GE (bar().presetCombo.getNumItems(), 6);
+    EXPECT_EQ (bar().presetCombo.getText(), "Default");
+
+    EXPECT_EQ (bar().getRedDotState(), 0);
+    EXPECT_EQ (redPixelsInTheDotsCorner(), 0);
+
+    // What opening brought about is dropped at the tick; a change after it counts.
+    bar().timerCallback();
+    setParameter (holder.proc(), "wetdry", 0.3f);
+    EXPECT_GT (redPixelsInTheDotsCorner(), 5);
+    EXPECT_EQ (bar().getRedDotState(), 1);
+}
+
+TEST_F (FactoryPresetsInTheBar, EveryNameShowsWholeInTheMenu)
+{
+    auto& combo = bar().presetCombo;
+    juce::Label* label = nullptr;
+
+    for (auto* child : combo.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+
+    ASSERT_NE (label, nullptr);
+
+    for (int i = 0; i < combo.getNumItems(); ++i)
+    {
+        combo.setSelectedItemIndex (i, juce::dontSendNotification);
+        const auto name = combo.getItemText (i);
+        SCOPED_TRACE (name.toStdString());
+
+        // Shown as it is: neither squeezed nor cut to an ellipsis.
+        const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        EXPECT_EQ (label->getText(), name);
+        EXPECT_LE (label->getFont().getStringWidthFloat (name), (float) textArea.getWidth());
+
+        keepPicture (bar().createComponentSnapshot (bar().getLocalBounds(), true, 1.0f),
+                     "factory_preset_" + juce::String (i), true);
+    }
+}

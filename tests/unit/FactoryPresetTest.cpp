@@ -47,6 +47,15 @@ TEST (FactoryPresets, AreStampedStateBlocksThatLoadAndRoundTrip)
         EXPECT_EQ (paramText (*xml, "pIndex"), juce::String ((double) i, 1));
         EXPECT_EQ (text (presetNames (*xml)), files[i].getFileNameWithoutExtension());
 
+        // Written as a save from the preset bar writes it: the red dot lowered,
+        // so an instance that opens on the preset shows no change.
+        juce::StringArray redDots;
+
+        for (auto* child : xml->getChildWithTagNameIterator ("EXTRA"))
+            redDots.add (child->getStringAttribute ("id") + "=" + child->getStringAttribute ("value"));
+
+        EXPECT_EQ (text (redDots), "reddotstate=0");
+
         GrendalAudioProcessor processor;
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
 

@@ -67,6 +67,18 @@ TEST_F (Parameters, IdentifierMembersHoldTheStoredIds)
 
     for (const auto& [member, expected] : ids)
         EXPECT_EQ (member, juce::String (expected));
+
+    // The band table that the listeners, the layout, the change handling and
+    // the editor iterate: the band members themselves, in band order.
+    const char* const bands[] { "125hz", "175hz", "250hz", "350hz", "500hz", "750hz",
+                                "1000hz", "1400hz", "2000hz", "2800hz", "4000hz", "5600hz" };
+    ASSERT_EQ (P::bandParameterIds.size(), std::size (bands));
+
+    for (size_t band = 0; band < std::size (bands); ++band)
+    {
+        EXPECT_EQ (*P::bandParameterIds[band], juce::String (bands[band]));
+        EXPECT_EQ (P::bandParameterIds[band], &(ids[band + 2].first));
+    }
 }
 
 TEST_F (Parameters, HostSeesTheTwentySevenInTableOrderWithTheirNamesRangesAndDefaults)

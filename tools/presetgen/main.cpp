@@ -6,9 +6,11 @@
 
 #include "PluginProcessor.h"
 #include "StateBlock.h"
+#include "TreeChildren.h"
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -22,9 +24,14 @@ namespace
     struct FactoryPreset
     {
         const char* name;
-        Settings settings;
+        std::array<float, P::numBands> bands;     // 125 Hz to 5600 Hz
+        Settings settings;                        // every other parameter that leaves its default
         std::array<float, P::numPaths> qValues;   // its "QVALUES" children
     };
+
+    // The bands' own default: every band at full level.
+    constexpr std::array<float, P::numBands> allBandsOpen { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                            1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
 
     // A fixed, reproducible "random" table inside the range the Rand button
     // draws from, so that the character preset sounds the same everywhere.
@@ -40,48 +47,47 @@ namespace
     }
 
     // Every preset but "Default" engages the effect, so that picking one is
-    // heard at once; "Default" stays what a fresh instance saves.
+    // heard at once; "Default" stays what a fresh instance saves. The names
+    // are short enough to show whole in the preset menu at the design size.
     std::vector<FactoryPreset> makeFactoryPresets (float qLow, float qHigh)
     {
         return {
             // Exactly what a fresh instance saves.
-            { "Default", {}, P::qTableB },
+            { "Default", allBandsOpen, {}, P::qTableB },
 
             // Upper bands forward, the lows held back; blended in, no split.
-            { "Presence Lift",
-              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.4f }, { P::param125Hz, 0.45f }, { P::param175Hz, 0.5f }, { P::param250Hz, 0.55f },
-                { P::param350Hz, 0.6f }, { P::param500Hz, 0.65f }, { P::param750Hz, 0.7f }, { P::param1000Hz, 0.75f },
-                { P::param1400Hz, 0.85f }, { P::param2800Hz, 1.0f }, { P::param4000Hz, 1.0f }, { P::param5600Hz, 0.9f },
-                { P::paramHighPass, 0.6f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.35f },
-                { P::paramOutputGain, 0.9f } },
+            { "Presence",
+              { 0.45f, 0.5f, 0.55f, 0.6f, 0.65f, 0.7f, 0.75f, 0.85f, 1.0f, 1.0f, 1.0f, 0.9f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.4f }, { P::paramHighPass, 0.6f },
+                { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.35f }, { P::paramOutputGain, 0.9f } },
               P::qTableB },
 
             // Only the speech band survives, fully wet and with the narrow table.
-            { "Telephone Band",
-              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.0f }, { P::param125Hz, 0.0f }, { P::param175Hz, 0.0f }, { P::param250Hz, 0.05f },
-                { P::param350Hz, 0.4f }, { P::param2800Hz, 0.5f }, { P::param4000Hz, 0.1f }, { P::param5600Hz, 0.0f },
-                { P::paramHighPass, 0.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 1.0f },
-                { P::paramAButton, 0.0f }, { P::paramCButton, 1.0f }, { P::paramOutputGain, 1.8f } },
+            { "Phone",
+              { 0.0f, 0.0f, 0.05f, 0.4f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.1f, 0.0f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 0.0f }, { P::paramHighPass, 0.0f },
+                { P::paramToggleButton, 1.0f }, { P::paramWetDry, 1.0f }, { P::paramAButton, 0.0f },
+                { P::paramCButton, 1.0f }, { P::paramOutputGain, 1.8f } },
               P::qTableB },
 
             // Odd bands left, even bands right, each side delayed differently.
-            { "Wide Spread",
+            { "Wide",
+              allBandsOpen,
               { { P::paramBypassButton, 1.0f }, { P::paramToggleButton, 0.0f }, { P::paramWetDry, 0.6f }, { P::paramLeftDelay, 0.0123f },
                 { P::paramRightDelay, 0.0271f }, { P::paramAButton, 0.0f }, { P::paramBButton, 1.0f },
                 { P::paramOutputGain, 0.85f } },
               P::qTableB },
 
             // Weight below 350 Hz, the top rolled away.
-            { "Dark Low End",
-              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 1.0f }, { P::param175Hz, 0.9f }, { P::param250Hz, 0.8f }, { P::param350Hz, 0.6f },
-                { P::param500Hz, 0.4f }, { P::param750Hz, 0.3f }, { P::param1000Hz, 0.25f }, { P::param1400Hz, 0.2f },
-                { P::param2000Hz, 0.15f }, { P::param2800Hz, 0.1f }, { P::param4000Hz, 0.05f }, { P::param5600Hz, 0.0f },
-                { P::paramHighPass, 0.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f },
-                { P::paramOutputGain, 1.2f } },
+            { "Low End",
+              { 1.0f, 0.9f, 0.8f, 0.6f, 0.4f, 0.3f, 0.25f, 0.2f, 0.15f, 0.1f, 0.05f, 0.0f },
+              { { P::paramBypassButton, 1.0f }, { P::paramLowPass, 1.0f }, { P::paramHighPass, 0.0f },
+                { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f }, { P::paramOutputGain, 1.2f } },
               P::qTableB },
 
             // The Rand table with a fixed character of its own, and a little floor noise.
-            { "Random Resonance",
+            { "Random",
+              allBandsOpen,
               { { P::paramBypassButton, 1.0f }, { P::paramToggleButton, 1.0f }, { P::paramWetDry, 0.5f }, { P::paramAButton, 0.0f },
                 { P::paramRandButton, 1.0f }, { P::paramFloorNoise, 1.0f }, { P::paramOutputGain, 0.8f } },
               characterTable (qLow, qHigh) },
@@ -92,7 +98,14 @@ namespace
     {
         GrendalAudioProcessor processor;
 
-        for (const auto& [id, value] : preset.settings)
+        Settings settings;
+
+        for (size_t band = 0; band < preset.bands.size(); ++band)
+            settings.emplace_back (*P::bandParameterIds[band], preset.bands[band]);
+
+        settings.insert (settings.end(), preset.settings.begin(), preset.settings.end());
+
+        for (const auto& [id, value] : settings)
         {
             auto* parameter = processor.treeState.getParameter (id);
 
@@ -113,6 +126,10 @@ namespace
             child.setProperty ("value", preset.qValues[(size_t) k], nullptr);
             processor.treeState.state.appendChild (child, nullptr);
         }
+
+        // As a save from the preset bar leaves it: the red dot lowered, so an
+        // instance that loads the preset opens without it.
+        TreeChildren::setIdAndValue (processor, "EXTRA", "reddotstate", 0);
 
         juce::MemoryBlock block;
         processor.getStateInformation (block);
