@@ -1168,7 +1168,9 @@ TEST_F (PresetFolder, AStampedFileIsReadAgainOnlyOnceItChanged)
         for (auto* name : { "Default.Qampreset", "a.Qampreset", "b.Qampreset", "c.Qampreset", "d.Qampreset" })
         {
             if (juce::String (name) != change.file)
+            {
                 EXPECT_EQ (watch.timesOpened (name) + watch.times (name, IN_MOVED_TO), 0) << change.name << ": " << name;
+            }
         }
 
         EXPECT_EQ (paramText (*readPreset (file), "pIndex"), juce::String ((double) (change.file[0] - 'a' + 1), 1)) << change.name;
