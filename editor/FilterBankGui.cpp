@@ -517,11 +517,17 @@ void FilterBankGui::openManual()
     }
 
     // Opened by the desktop's opener from an argument list, so the file is
-    // never run and no shell reads its name. Without an opener nothing would
-    // happen at all: say so, and where the manual is.
-    if (ArgumentListOpener::open (manual.getFullPathName()) == ArgumentListOpener::Outcome::noOpener)
-        warn ("No application to open the user manual was found.\n\nThe manual is at:\n"
-              + manual.getFullPathName());
+    // never run and no shell reads its name. Without an opener, or when it
+    // cannot be started, nothing would happen at all: say so, and where the
+    // manual is.
+    const auto where = "\n\nThe manual is at:\n" + manual.getFullPathName();
+
+    switch (ArgumentListOpener::open (manual.getFullPathName()))
+    {
+        case ArgumentListOpener::Outcome::started:     break;
+        case ArgumentListOpener::Outcome::noOpener:    warn ("No application to open the user manual was found." + where); break;
+        case ArgumentListOpener::Outcome::notStarted:  warn ("The user manual could not be opened." + where); break;
+    }
 }
 
 void FilterBankGui::takeAboutSnapshot()

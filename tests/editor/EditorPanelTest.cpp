@@ -245,6 +245,14 @@ TEST_F (EditorPanel, HelpWithoutAnOpenerSaysSoAndWhereTheManualIs)
     ASSERT_EQ (holder.dialogs->warnings.size(), 1);
     EXPECT_EQ (holder.dialogs->warnings[0], "Warning|No application to open the user manual was found.\n\n"
                                             "The manual is at:\n" + manual.getFullPathName());
+
+    // An opener that cannot be started is no success either.
+    const ArgumentListOpener::ScopedLookup found ([] { return juce::File ("/usr/bin/xdg-open"); });
+    const ArgumentListOpener::ScopedLauncher failing ([] (const juce::StringArray&) { return false; });
+    panel.menuItemChosen (1);
+    ASSERT_EQ (holder.dialogs->warnings.size(), 2);
+    EXPECT_EQ (holder.dialogs->warnings[1], "Warning|The user manual could not be opened.\n\n"
+                                            "The manual is at:\n" + manual.getFullPathName());
 }
 
 TEST (DesktopOpener, IsAnExecutableRegularFileInAnAbsoluteFolderOfThePath)
