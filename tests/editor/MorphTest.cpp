@@ -232,8 +232,30 @@ namespace
         }
     };
 
-    const char* const nonFiniteTexts[] = { "nan", "-inf", "1e39" };
+    // One editor over such a folder per text that is no finite float.
+    class MorphNonFinite : public ::testing::TestWithParam<const char*>
+    {
+    protected:
+        FilterBankGui& openEditor()
+        {
+            holder.open();
+            EditorHolder::pump (40);
+            return holder.panel();
+        }
+
+        // What the attachments make of the knobs, once their messages ran.
+        void expectFiniteParametersAfterwards()
+        {
+            EditorHolder::pump (60);
+            EXPECT_TRUE (parametersAreFinite (holder.proc()));
+        }
+
+        EditorHolder holder;
+        NonFiniteFolder folder { holder, GetParam() };
+    };
 }
+
+INSTANTIATE_TEST_SUITE_P (Texts, MorphNonFinite, ::testing::Values ("nan", "-inf", "1e39"));
 
 TEST (MorphBlendArithmetic, ValuesThatAreNoFiniteFloatAreAbsent)
 {
@@ -258,88 +280,63 @@ TEST (MorphBlendArithmetic, ValuesThatAreNoFiniteFloatAreAbsent)
 // The three ways a non-finite value reached a slider: opening on a project
 // that names such a preset as the loaded one and the target, picking it, and
 // dragging toward it. The entry is skipped; the other entries still blend.
-TEST (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesOnlyFiniteValues)
+TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesOnlyFiniteValues)
 {
-    for (const auto* bad : nonFiniteTexts)
-    {
-        SCOPED_TRACE (bad);
-        EditorHolder holder;
-        NonFiniteFolder folder (holder, bad);
-        auto& processor = holder.makeProcessor();
-        processor.treeState.state.getOrCreateChildWithName ("PRESETNAME", nullptr).setProperty ("id", "Bad", nullptr);
-        processor.treeState.state.getOrCreateChildWithName ("EXTRA2", nullptr)
-            .setProperty ("id", "morphpresetindex", nullptr).setProperty ("value", "Bad", nullptr);
-        setParameter (processor, "morphS", 0.5f);
+    auto& processor = holder.makeProcessor();
+    processor.treeState.state.getOrCreateChildWithName ("PRESETNAME", nullptr).setProperty ("id", "Bad", nullptr);
+    processor.treeState.state.getOrCreateChildWithName ("EXTRA2", nullptr)
+        .setProperty ("id", "morphpresetindex", nullptr).setProperty ("value", "Bad", nullptr);
+    setParameter (processor, "morphS", 0.5f);
 
-        holder.open();
-        EditorHolder::pump (60);
-        ASSERT_EQ (holder.panel().presetBar.presetCombo.getText(), "Bad");
-        ASSERT_EQ (holder.panel().morphTargetMenu.morphCombo.getText(), "Bad");
-        ASSERT_TRUE (knobsAreFinite (holder.panel()));
+    auto& panel = openEditor();
+    EditorHolder::pump (20);
+    ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Bad");
+    ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
+    ASSERT_TRUE (knobsAreFinite (panel));
 
-        holder.snapshot();   // the first paint re-applies the morph
-        ASSERT_TRUE (knobsAreFinite (holder.panel()));
-        EXPECT_NEAR (holder.panel().highPassKnob.getValue(), 0.8, 1.0e-6);
+    holder.snapshot();   // the first paint re-applies the morph
+    ASSERT_TRUE (knobsAreFinite (panel));
+    EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
 
-        EditorHolder::pump (60);
-        EXPECT_TRUE (parametersAreFinite (processor));
-    }
+    expectFiniteParametersAfterwards();
 }
 
-TEST (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)
+TEST_P (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)
 {
-    for (const auto* bad : nonFiniteTexts)
+    auto& panel = openEditor();
+    panel.morphSlider.setValue (0.25, juce::sendNotificationSync);
+
+    panel.presetBar.presetCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
+    ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Bad");
+    const auto lowPassBefore = panel.lowPassKnob.getValue();
+
+    // The paint after a pick rescans the target menu, which takes the target
+    // the loaded preset names (itself), and re-applies the morph.
+    holder.snapshot();
+    ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
+    ASSERT_TRUE (knobsAreFinite (panel));
+    EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
+    EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
+
+    expectFiniteParametersAfterwards();
+}
+
+TEST_P (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
+{
+    auto& panel = openEditor();
+    panel.morphTargetMenu.morphCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
+    panel.lowPassKnob.setValue (0.6, juce::dontSendNotification);
+    const auto lowPassBefore = panel.lowPassKnob.getValue();
+
+    for (const auto t : { 0.0, 0.3, 1.0 })
     {
-        SCOPED_TRACE (bad);
-        EditorHolder holder;
-        NonFiniteFolder folder (holder, bad);
-        holder.open();
-        EditorHolder::pump (40);
-        auto& panel = holder.panel();
-        panel.morphSlider.setValue (0.25, juce::sendNotificationSync);
-
-        panel.presetBar.presetCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
-        ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Bad");
-        const auto lowPassBefore = panel.lowPassKnob.getValue();
-
-        // The paint after a pick rescans the target menu, which takes the
-        // target the loaded preset names (itself), and re-applies the morph.
-        holder.snapshot();
-        ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
-        ASSERT_TRUE (knobsAreFinite (panel));
-        EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
+        panel.morphSlider.setValue (t, juce::sendNotificationSync);
+        ASSERT_TRUE (knobsAreFinite (panel)) << t;
+        EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
         EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
-
-        EditorHolder::pump (60);
-        EXPECT_TRUE (parametersAreFinite (holder.proc()));
     }
-}
 
-TEST (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
-{
-    for (const auto* bad : nonFiniteTexts)
-    {
-        SCOPED_TRACE (bad);
-        EditorHolder holder;
-        NonFiniteFolder folder (holder, bad);
-        holder.open();
-        EditorHolder::pump (40);
-        auto& panel = holder.panel();
-        panel.morphTargetMenu.morphCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // "Bad"
-        panel.lowPassKnob.setValue (0.6, juce::dontSendNotification);
-        const auto lowPassBefore = panel.lowPassKnob.getValue();
-
-        for (const auto t : { 0.0, 0.3, 1.0 })
-        {
-            panel.morphSlider.setValue (t, juce::sendNotificationSync);
-            ASSERT_TRUE (knobsAreFinite (panel)) << t;
-            EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
-            EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
-        }
-
-        EditorHolder::pump (60);
-        EXPECT_TRUE (parametersAreFinite (holder.proc()));
-    }
+    expectFiniteParametersAfterwards();
 }
 
 // The morph blends with the file the target menu shows, wherever the folder
