@@ -7,6 +7,7 @@
 // Built only with -DKERROW_QAM_FUZZ=ON and clang; tools/test.sh runs it for a
 // bounded time. Every finding becomes a fixture in the unit tests.
 
+#include "MorphBlend.h"
 #include "PluginProcessor.h"
 #include "PresetManager.h"
 
@@ -127,16 +128,31 @@ namespace
             if (! file.create() || ! file.appendData (data, size))
                 fail ("cannot write the preset file");
 
-            // The listing that every instance's start-up and the editor run.
+            // The listing that every instance's start-up and the editor run:
+            // both stamps in one read and one rewrite.
             juce::Array<juce::File> files;
 
             {
                 const PresetManager::ScopedFolderLock lock (presets.presetFolder);
-                files = presets.fillTheFileArray (files);
-                files = presets.pushTheDefaultToTop (files);
-                files = presets.sortThePresetsAlphabetically (files);
-                files = presets.parseAndChangeTheIndexNumOFPresets (files);
-                files = presets.setPresetNames (files);
+                files = presets.stampPositionsAndNames (presets.listPresets());
+            }
+
+            // The two stamps one after the other, on a copy in a folder of its
+            // own, must give the very same bytes.
+            const auto copy = stepwiseFolder.getChildFile (file.getFileName());
+            copy.deleteFile();
+
+            if (! copy.create() || ! copy.appendData (data, size))
+                fail ("cannot write the copy of the preset file");
+
+            {
+                const PresetManager::ScopedFolderLock lock (stepwise.presetFolder);
+                juce::Array<juce::File> copies;
+                copies = stepwise.fillTheFileArray (copies);
+                copies = stepwise.pushTheDefaultToTop (copies);
+                copies = stepwise.sortThePresetsAlphabetically (copies);
+                copies = stepwise.parseAndChangeTheIndexNumOFPresets (copies);
+                copies = stepwise.setPresetNames (copies);
             }
 
             // A Q value reaches the filter design: it must be a number.
@@ -148,6 +164,18 @@ namespace
 
             if (! file.loadFileAsData (after))
                 fail ("the preset file is gone after the listing");
+
+            juce::MemoryBlock stepwiseBytes;
+
+            if (! copy.loadFileAsData (stepwiseBytes) || stepwiseBytes != after)
+                fail ("the stamps in one pass wrote other bytes than the two stamps in turn");
+
+            // What the morph reads of the file: values that are finite floats only.
+            const auto xml = presets.getXmlFromBinary (after.getData(), (int) juce::jmin (after.getSize(), (size_t) INT32_MAX));
+
+            for (const auto& entry : MorphBlend::entriesOf (xml.get(), presets.rootTag))
+                if (! std::isfinite (entry.value))
+                    fail ("the morph read a value that is not finite");
 
             // A file that holds no state block is listed but never rewritten;
             // one that does is rewritten as a state block again.
@@ -172,6 +200,16 @@ namespace
         const std::unique_ptr<GrendalAudioProcessor> processor = std::make_unique<GrendalAudioProcessor>();
         PresetManager presets;
         const juce::File presetFolder = presets.presetFolder;
+        const juce::File stepwiseFolder = presetFolder.getSiblingFile ("Stepwise");
+        PresetManager stepwise = [this]
+        {
+            if (! stepwiseFolder.createDirectory())
+                fail ("no folder for the stepwise copy");
+
+            PresetManager manager;
+            manager.presetFolder = stepwiseFolder;
+            return manager;
+        }();
         juce::MemoryBlock knownState;
     };
 
