@@ -276,6 +276,22 @@ namespace
         return settled;
     }
 
+    // True when `file`, at `position` of a listing of `folderPath`, is what it
+    // was when it was found needing no rewrite for that position and its
+    // name: neither stamp would change a byte of it.
+    bool isSettledAt (const SettledFiles& settled, const juce::String& folderPath, const juce::File& file, int position)
+    {
+        if (settled.folderPath != folderPath)
+            return false;
+
+        const auto path = file.getFullPathName();
+        const auto known = settled.files.find (path.toStdString());
+        struct stat info;
+
+        return known != settled.files.end() && ::stat (path.toRawUTF8(), &info) == 0
+            && FileIdentity::of (info, position) == known->second;
+    }
+
     //==============================================================================
     // The preset order, computed without the passes that define it.
     //
@@ -558,9 +574,16 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
     if (! lock.holdsLockFile())
         return;
 
+    const auto& settled = getSettledFiles();
+    const auto folderPath = presetFolder.getFullPathName();
+
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
+
+        // Neither stamp alone would change a file that both together left as it was.
+        if (isSettledAt (settled, folderPath, file, i))
+            continue;
 
         // A file this process may not write is neither stamped nor replaced.
         if (! isWritable (file) || ! isWritable (file.getParentDirectory()))
@@ -648,18 +671,14 @@ juce::Array<juce::File> PresetManager::stampPositionsAndNames (juce::Array<juce:
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
-        const auto path = file.getFullPathName();
-        auto key = path.toStdString();
+        auto key = file.getFullPathName().toStdString();
         struct stat info;
 
         // Unchanged since it was found stamped for this place: nothing to do.
-        if (const auto known = settled.files.find (key); known != settled.files.end())
+        if (isSettledAt (settled, nowSettled.folderPath, file, i))
         {
-            if (::stat (path.toRawUTF8(), &info) == 0 && FileIdentity::of (info, i) == known->second)
-            {
-                nowSettled.files.emplace (std::move (key), known->second);
-                continue;
-            }
+            nowSettled.files.emplace (key, settled.files.at (key));
+            continue;
         }
 
         if (! isWritable (file) || ! isWritable (file.getParentDirectory()))

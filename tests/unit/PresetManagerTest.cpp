@@ -1123,6 +1123,33 @@ TEST_F (PresetFolder, AStampedFileIsReadAgainOnlyOnceItChanged)
         EXPECT_EQ (text (watch.changedNames()), "");
     }
 
+    // Neither stamp alone (the morph-target menu runs the position stamp)
+    // would change them: they are not read either. One that changed is.
+    {
+        FolderWatch watch (folder);
+        manager.parseAndChangeTheIndexNumOFPresets (manager.listPresets());
+        manager.setPresetNames (manager.listPresets());
+
+        for (auto* name : { "Default", "a", "b", "c", "d" })
+            EXPECT_EQ (watch.timesOpened (juce::String (name) + ".Qampreset"), 0) << name;
+
+        EXPECT_EQ (text (watch.changedNames()), "");
+    }
+
+    {
+        const auto b = folder.getChildFile ("b.Qampreset");
+        writeBytes (b, blockFromXml (presetXml ("9.0", "<PRESETNAME id=\"b\"/>")));
+
+        FolderWatch watch (folder);
+        manager.parseAndChangeTheIndexNumOFPresets (manager.listPresets());
+
+        EXPECT_EQ (watch.timesOpened ("b.Qampreset"), 1);
+        EXPECT_EQ (paramText (*readPreset (b), "pIndex"), "2.0");
+
+        for (auto* name : { "Default", "a", "c", "d" })
+            EXPECT_EQ (watch.timesOpened (juce::String (name) + ".Qampreset"), 0) << name;
+    }
+
     struct Change { const char* name; const char* file; std::function<void (const juce::File&)> apply; };
 
     const Change changes[] {
