@@ -472,6 +472,11 @@ juce::Array<juce::File> PresetManager::readFolder (juce::Array<std::pair<juce::S
     return found;
 }
 
+PresetManager::FolderIdentity PresetManager::FolderIdentity::of (const struct stat& info) noexcept
+{
+    return { (juce::int64) info.st_dev, (juce::int64) info.st_ino, nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+}
+
 bool PresetManager::FolderIdentity::operator== (const FolderIdentity& other) const noexcept
 {
     return device == other.device && inode == other.inode && modifiedNs == other.modifiedNs
@@ -489,10 +494,7 @@ bool PresetManager::isListingCurrent() const
     if (::stat (lastListing.folderPath.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return false;
 
-    const FolderIdentity now { (juce::int64) info.st_dev, (juce::int64) info.st_ino,
-                               nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
-
-    if (! (now == lastListing.folder))
+    if (! (FolderIdentity::of (info) == lastListing.folder))
         return false;
 
     for (const auto& [path, wasPreset] : lastListing.links)
@@ -525,8 +527,7 @@ juce::Array<juce::File> PresetManager::listPresets()
     if (folderSeen && wasQuietBefore (info, began))
     {
         listing.valid = true;
-        listing.folder = { (juce::int64) info.st_dev, (juce::int64) info.st_ino,
-                           nanoseconds (info.st_mtim), nanoseconds (info.st_ctim) };
+        listing.folder = FolderIdentity::of (info);
         listing.files = files;
         lastListing = std::move (listing);
     }
@@ -562,7 +563,7 @@ juce::Array<juce::File> PresetManager::sortThePresetsAlphabetically (juce::Array
 }
 
 template <typename Stamp>
-void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, Stamp&& stamp)
+void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, bool stampsBoth, Stamp&& stamp)
 {
     if (files.isEmpty())
         return;
@@ -574,24 +575,35 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
     if (! lock.holdsLockFile())
         return;
 
-    const auto& settled = getSettledFiles();
-    const auto folderPath = presetFolder.getFullPathName();
+    // Only a pass of both stamps can find a file settled for both; the others
+    // use what it found.
+    auto& settled = getSettledFiles();
+    SettledFiles nowSettled { presetFolder.getFullPathName(), {} };
 
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& file = files.getReference (i);
+        auto key = file.getFullPathName().toStdString();
 
-        // Neither stamp alone would change a file that both together left as it was.
-        if (isSettledAt (settled, folderPath, file, i))
+        // Unchanged since it was found stamped for this place: neither stamp
+        // would change a byte of it.
+        if (isSettledAt (settled, nowSettled.folderPath, file, i))
+        {
+            if (stampsBoth)
+                nowSettled.files.emplace (key, settled.files.at (key));
+
             continue;
+        }
 
         // A file this process may not write is neither stamped nor replaced.
         if (! isWritable (file) || ! isWritable (file.getParentDirectory()))
             continue;
 
+        const auto readBegan = nowNs();
         juce::MemoryBlock oldBytes;
+        struct stat info;
 
-        if (! readPresetFile (file, oldBytes))
+        if (! readWholeFile (file, oldBytes, info))
             continue;
 
         auto xml = getXmlFromBinary (oldBytes.getData(), (int) oldBytes.getSize());
@@ -607,12 +619,17 @@ void PresetManager::rewritePresetFiles (const juce::Array<juce::File>& files, St
 
         if (newBytes != oldBytes)
             writePresetFile (file, newBytes);
+        else if (stampsBoth && wasQuietBefore (info, readBegan))
+            nowSettled.files.emplace (std::move (key), FileIdentity::of (info, i));
     }
+
+    if (stampsBoth)
+        settled = std::move (nowSettled);
 }
 
 juce::Array<juce::File> PresetManager::parseAndChangeTheIndexNumOFPresets (juce::Array<juce::File> files)
 {
-    rewritePresetFiles (files, [this] (juce::XmlElement& root, int position, const juce::File&)
+    rewritePresetFiles (files, false, [this] (juce::XmlElement& root, int position, const juce::File&)
                         { stampPosition (root, position); });
 
     return files;
@@ -620,8 +637,26 @@ juce::Array<juce::File> PresetManager::parseAndChangeTheIndexNumOFPresets (juce:
 
 juce::Array<juce::File> PresetManager::setPresetNames (juce::Array<juce::File> files)
 {
-    rewritePresetFiles (files, [this] (juce::XmlElement& root, int, const juce::File& file)
+    rewritePresetFiles (files, false, [this] (juce::XmlElement& root, int, const juce::File& file)
                         { stampName (root, file); });
+
+    return files;
+}
+
+juce::Array<juce::File> PresetManager::stampPositionsAndNames (juce::Array<juce::File> files)
+{
+    rewritePresetFiles (files, true, [this] (juce::XmlElement& root, int position, const juce::File& file)
+    {
+        stampPosition (root, position);
+
+        // Where the two stamps run one after the other, a file that the first
+        // one made too large is not read by the second.
+        juce::MemoryBlock afterFirst;
+        StateBlock::writeXml (root, afterFirst, magicNumber);
+
+        if (afterFirst.getSize() <= maxPresetFileSize)
+            stampName (root, file);
+    });
 
     return files;
 }
@@ -647,82 +682,6 @@ void PresetManager::stampName (juce::XmlElement& root, const juce::File& file) c
 
     root.createNewChildElement ("PRESETNAME")
         ->setAttribute ("id", file.getFileName().dropLastCharacters (fileExtension.length()));
-}
-
-juce::Array<juce::File> PresetManager::stampPositionsAndNames (juce::Array<juce::File> files)
-{
-    if (files.isEmpty())
-        return files;
-
-    const ScopedFolderLock lock (presetFolder);
-
-    if (! lock.holdsLockFile())
-        return files;
-
-    auto& settled = getSettledFiles();
-    SettledFiles nowSettled;
-    nowSettled.folderPath = presetFolder.getFullPathName();
-
-    if (settled.folderPath != nowSettled.folderPath)
-        settled = {};
-
-    nowSettled.files.reserve ((size_t) files.size());
-
-    for (int i = 0; i < files.size(); ++i)
-    {
-        const auto& file = files.getReference (i);
-        auto key = file.getFullPathName().toStdString();
-        struct stat info;
-
-        // Unchanged since it was found stamped for this place: nothing to do.
-        if (isSettledAt (settled, nowSettled.folderPath, file, i))
-        {
-            nowSettled.files.emplace (key, settled.files.at (key));
-            continue;
-        }
-
-        if (! isWritable (file) || ! isWritable (file.getParentDirectory()))
-            continue;
-
-        const auto readBegan = nowNs();
-        juce::MemoryBlock oldBytes;
-
-        if (! readWholeFile (file, oldBytes, info))
-            continue;
-
-        auto xml = getXmlFromBinary (oldBytes.getData(), (int) oldBytes.getSize());
-
-        if (xml == nullptr)
-            continue;
-
-        juce::MemoryBlock newBytes;
-
-        if (StateBlock::equalsIgnoringCase (xml->getTagName(), rootTag))
-        {
-            stampPosition (*xml, i);
-            StateBlock::writeXml (*xml, newBytes, magicNumber);
-
-            // Where the two stamps run one after the other, a file that the
-            // first one made too large is not read by the second.
-            if (newBytes.getSize() <= maxPresetFileSize)
-            {
-                stampName (*xml, file);
-                StateBlock::writeXml (*xml, newBytes, magicNumber);
-            }
-        }
-        else
-        {
-            StateBlock::writeXml (*xml, newBytes, magicNumber);
-        }
-
-        if (newBytes != oldBytes)
-            writePresetFile (file, newBytes);
-        else if (wasQuietBefore (info, readBegan))
-            nowSettled.files.emplace (std::move (key), FileIdentity::of (info, i));
-    }
-
-    settled = std::move (nowSettled);
-    return files;
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::getXmlFromBinary (const void* data, int sizeInBytes) const

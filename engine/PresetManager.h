@@ -116,11 +116,12 @@ public:
 
 private:
     template <typename Stamp>
-    void rewritePresetFiles (const juce::Array<juce::File>& files, Stamp&& stamp);
+    void rewritePresetFiles (const juce::Array<juce::File>& files, bool stampsBoth, Stamp&& stamp);
 
     struct FolderIdentity
     {
         juce::int64 device = 0, inode = 0, modifiedNs = 0, changedNs = 0;
+        static FolderIdentity of (const struct stat& info) noexcept;
         bool operator== (const FolderIdentity& other) const noexcept;
     };
 
