@@ -2,7 +2,6 @@
 #include "ArgumentListOpener.h"
 #include "MorphBlend.h"
 #include "PanelLayout.h"
-#include "PresetFileAccess.h"
 #include "RegularFile.h"
 
 #include <BinaryData.h>
@@ -631,22 +630,29 @@ void FilterBankGui::applyMorph()
 
     const auto t = morphSlider.getValue();
 
-    const std::pair<const juce::String*, juce::Slider*> controls[] = {
-        { &P::paramLowPass, &lowPassKnob }, { &P::paramHighPass, &highPassKnob },
-        { bandParameterIds[0], &bandKnobs[0] }, { bandParameterIds[1], &bandKnobs[1] },
-        { bandParameterIds[2], &bandKnobs[2] }, { bandParameterIds[3], &bandKnobs[3] },
-        { bandParameterIds[4], &bandKnobs[4] }, { bandParameterIds[5], &bandKnobs[5] },
-        { bandParameterIds[6], &bandKnobs[6] }, { bandParameterIds[7], &bandKnobs[7] },
-        { bandParameterIds[8], &bandKnobs[8] }, { bandParameterIds[9], &bandKnobs[9] },
-        { bandParameterIds[10], &bandKnobs[10] }, { bandParameterIds[11], &bandKnobs[11] },
-        { &P::paramWetDry, &wetDryKnob }, { &P::paramOutputGain, &outputGainKnob },
-        { &P::paramLeftDelay, &leftDelaySlider }, { &P::paramRightDelay, &rightDelaySlider },
+    // The knob an ID moves, compared exactly; none for any other ID.
+    const auto knobFor = [this] (const juce::String& id) -> juce::Slider*
+    {
+        const std::pair<const juce::String*, juce::Slider*> others[] = {
+            { &P::paramLowPass, &lowPassKnob }, { &P::paramHighPass, &highPassKnob },
+            { &P::paramWetDry, &wetDryKnob }, { &P::paramOutputGain, &outputGainKnob },
+            { &P::paramLeftDelay, &leftDelaySlider }, { &P::paramRightDelay, &rightDelaySlider },
+        };
+
+        for (size_t band = 0; band < bandParameterIds.size(); ++band)
+            if (*bandParameterIds[band] == id)
+                return &bandKnobs[band];
+
+        for (const auto& [parameterId, knob] : others)
+            if (*parameterId == id)
+                return knob;
+
+        return nullptr;
     };
 
-    MorphBlend::blendAll (current, target, t, [&controls] (const juce::String& id, float value)
+    MorphBlend::blendAll (current, target, t, [&knobFor] (const juce::String& id, float value)
     {
-        for (const auto& [parameterId, control] : controls)
-            if (*parameterId == id)
-                control->setValue (value, juce::sendNotificationAsync);
+        if (auto* knob = knobFor (id))
+            knob->setValue (value, juce::sendNotificationAsync);
     });
 }
