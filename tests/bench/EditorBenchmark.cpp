@@ -25,7 +25,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juce;
         testsupport::ScopedSharedDocuments documents;
         GrendalAudioProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        testsupport::OpenEditor<> editor (processor.createEditorIfNeeded());
         editor->setSize (width, height);
 
         auto* shell = dynamic_cast<GrendalAudioProcessorEditor*> (editor.get());

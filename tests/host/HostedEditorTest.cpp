@@ -58,7 +58,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
 
     for (int round = 0; round < 4; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        testsupport::OpenEditor<> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 960);
         EXPECT_EQ (editor->getHeight(), 600);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -59,6 +60,24 @@ namespace testsupport
             if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
                 setHandler ([] (void*, void*) { return 0; });
     }
+
+    // Closes an editor the way JUCE's plug-in wrappers and hosts do: the
+    // processor hears of it before the editor goes (a Debug build asserts
+    // otherwise, and a real assertion would drown in those).
+    struct EditorCloser
+    {
+        void operator() (juce::AudioProcessorEditor* editor) const
+        {
+            if (editor == nullptr)
+                return;
+
+            editor->processor.editorBeingDeleted (editor);
+            delete editor;
+        }
+    };
+
+    template <typename Editor = juce::AudioProcessorEditor>
+    using OpenEditor = std::unique_ptr<Editor, EditorCloser>;
 
     // Runs the message loop for a while, so that timers and async work happen.
     inline void pumpMessages (int milliseconds)

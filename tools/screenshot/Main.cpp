@@ -100,6 +100,10 @@ int main (int argc, char** argv)
             pump (300);
             ok &= write (*editor, output.getChildFile ("editor_960x600_about.png"));
         }
+
+        // Closed as a host closes it: the processor hears of it first.
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     documents.deleteRecursively();
