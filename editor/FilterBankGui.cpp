@@ -183,6 +183,11 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     addAndMakeVisible (aboutPanel);
     aboutPanel.setVisible (false);
 
+    // Where the knobs stand now: the state's own morph position, whatever the
+    // slider shows until its attachment has caught up.
+    morphPosition = (double) audioProcessor.treeState.getRawParameterValue (P::paramMorphingSlider)->load();
+    morphRestoresSeen = followedRestores = audioProcessor.restoresEnded.load();
+
     startTimer (3000);
 }
 
@@ -360,18 +365,24 @@ void FilterBankGui::paint (juce::Graphics& g)
         levelMeter.peakL = audioProcessor.peakLeft.load();
         levelMeter.peakR = audioProcessor.peakRight.load();
 
+        followRestores();
+
         // 6. and 7. The morph follows a new preset or a new target, once a
         //    preset has been chosen since the editor opened.
         if (presetBar.morphRescanRequest != 0 && presetBar.comboChangeCount >= 2)
         {
             morphTargetMenu.scanPresets();
             presetBar.morphRescanRequest = 0;
-            sliderValueChanged (&morphSlider);
+
+            if (morphSlider.isEnabled())
+                applyMorph();
         }
 
         if (morphTargetMenu.morphChanged != 0 && presetBar.comboChangeCount >= 2)
         {
-            sliderValueChanged (&morphSlider);
+            if (morphSlider.isEnabled())
+                applyMorph();
+
             morphTargetMenu.morphChanged = 0;
         }
     }
@@ -388,6 +399,10 @@ void FilterBankGui::paint (juce::Graphics& g)
         audioProcessor.activeStateSlot = 1;
         abToggle.setToggleState (true, juce::dontSendNotification);
         buttonClicked (&abToggle);
+
+        // That restore brought back the state just loaded or saved: nothing
+        // for the menus to follow.
+        followedRestores = audioProcessor.restoresEnded.load();
     }
 
     // 10. The bar under the morph slider.
@@ -456,6 +471,7 @@ void FilterBankGui::buttonClicked (juce::Button* button)
             // see the slot change under them.
             const juce::MemoryBlock restored (entering);
             audioProcessor.setStateInformation (restored.getData(), (int) restored.getSize());
+            lastToggleRestore = audioProcessor.restoresEnded.load();
         }
 
         repaint (abCopyButton.getBounds());
@@ -595,7 +611,79 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
     if (slider != &morphSlider || ! morphSlider.isEnabled())
         return;
 
-    applyMorph();
+    if (isMorphMove())
+        applyMorph();
+}
+
+bool FilterBankGui::isMorphMove()
+{
+    // Positions are on a grid of thousandths; this only absorbs the rounding
+    // between the parameter's float and the slider's double.
+    const auto same = [] (double a, double b) { return std::abs (a - b) < 1.0e-6; };
+    const auto position = morphSlider.getValue();
+    const auto ended = audioProcessor.restoresEnded.load();
+
+    // A restore under way (on this thread, or on another with the slider
+    // told at once) brought this position with the rest of its state.
+    if (audioProcessor.restoresBegun.load() != ended)
+    {
+        morphPosition = position;
+        return false;
+    }
+
+    // The first movement since a restore ended: the restore's own when it
+    // lands where the restore left the parameter.
+    if (ended != morphRestoresSeen)
+    {
+        morphRestoresSeen = ended;
+
+        if (same (position, (double) audioProcessor.restoredMorphPosition.load()))
+        {
+            morphPosition = position;
+            return false;
+        }
+    }
+
+    // The slider only caught up with where the knobs already are.
+    if (same (position, morphPosition))
+        return false;
+
+    morphPosition = position;
+    return true;
+}
+
+void FilterBankGui::followRestores()
+{
+    const auto ended = audioProcessor.restoresEnded.load();
+
+    // What a host's restore changes is no edit of the user's: keep it from
+    // the red dot, as the opening does, until the bar's next tick drops it.
+    if (audioProcessor.restoresBegun.load() != ended)
+    {
+        presetBar.suppressRedDot = 1;
+        return;
+    }
+
+    if (ended == followedRestores)
+        return;
+
+    followedRestores = ended;
+
+    // The bar's own loads stand on their file already.
+    if (ended == presetBar.lastOwnRestore)
+        return;
+
+    if (ended != lastToggleRestore)
+        presetBar.suppressRedDot = 1;
+
+    presetBar.showStatePreset();
+    morphTargetMenu.showStoredTarget();
+}
+
+void FilterBankGui::listAgain()
+{
+    presetBar.refillMenuQuietly();
+    morphTargetMenu.relistQuietly();
 }
 
 void FilterBankGui::applyMorph()

@@ -9,6 +9,7 @@
 #include "Morphing.h"
 #include "PluginProcessor.h"
 #include "SaveAndLoadGui.h"
+#include "ShownAgainWatcher.h"
 #include "VersionWindowGui.h"
 #include "WhiteToggleSwitchLAF.h"
 
@@ -109,6 +110,24 @@ private:
     void takeAboutSnapshot();
     void applyMorph();
 
+    // The morph slider follows its parameter whatever moved it: the user, the
+    // host's automation, a restored state, or (in a host) the attachment
+    // giving the slider its value only after the editor was built. Only the
+    // first two are morph moves; the knobs were last set for `morphPosition`.
+    bool isMorphMove();
+    double morphPosition = 0.0;
+    uint32_t morphRestoresSeen = 0;
+
+    // A restore that the editor did not make (the host's, while the window is
+    // open) is shown as opening shows a state: both menus on the presets it
+    // names, quietly, and its own changes kept from the red dot.
+    void followRestores();
+    uint32_t followedRestores = 0, lastToggleRestore = 0;
+
+    // Shown again after the host hid the window: both menus list the folder
+    // again, quietly.
+    void listAgain();
+
     // The face of the panel (backdrop, lamps, morph bar) and the flags, apart:
     // the About snapshot paints the face only.
     void paintFace (juce::Graphics&);
@@ -124,6 +143,8 @@ private:
     // on the sub-panels' flags (a pending load would reset the A/B slots inside
     // the picture).
     bool takingSnapshot = false;
+
+    ShownAgainWatcher shownAgainWatcher { *this, [this] { listAgain(); } };
 
     template <size_t... I>
     static std::array<SliderAttachment, 12> makeBandAttachments (juce::AudioProcessorValueTreeState& state,

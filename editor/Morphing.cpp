@@ -44,7 +44,9 @@ Morphing::Morphing (GrendalAudioProcessor& p)
 
     addAndMakeVisible (morphCombo);
 
-    scanPresets();
+    // Opening is no edit: the stored target is shown, not stored again.
+    fillMenu (PresetFileAccess::indexStampedList (audioProcessor.presetManager), juce::dontSendNotification);
+    showStoredTarget();
 }
 
 Morphing::~Morphing()
@@ -72,18 +74,31 @@ void Morphing::paint (juce::Graphics& g)
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), (float) getHeight()), 1.0f);
 }
 
-void Morphing::scanPresets()
+void Morphing::fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification)
 {
-    repaint();
-
-    const auto files = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
-
-    morphCombo.clear (juce::sendNotificationAsync);
+    morphCombo.clear (notification);
 
     for (int i = 0; i < files.size(); ++i)
         morphCombo.addItem (PresetFileAccess::menuTextOf (files.getReference (i)), i + 1);
 
     listedFiles = files;
+}
+
+int Morphing::positionOfTarget (const juce::Array<juce::File>& files, const juce::String& name) const
+{
+    for (int i = 0; i < files.size(); ++i)
+        if (StateBlock::equalsIgnoringCase (PresetFileAccess::presetNameOf (files.getReference (i)), name))
+            return i;
+
+    return 0;
+}
+
+void Morphing::scanPresets()
+{
+    repaint();
+
+    const auto files = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
+    fillMenu (files, juce::sendNotificationAsync);
 
     morphCombo.setText (getMorphPresetName(), juce::sendNotificationAsync);
     const auto name = getMorphPresetName();
@@ -91,16 +106,7 @@ void Morphing::scanPresets()
     // The folder is listed (and stamped) a second time, and the target is
     // found in that listing; a name that no file has gives the first preset.
     const auto second = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
-    int position = 0;
-
-    for (int i = 0; i < second.size(); ++i)
-    {
-        if (StateBlock::equalsIgnoringCase (PresetFileAccess::presetNameOf (second.getReference (i)), name))
-        {
-            position = i;
-            break;
-        }
-    }
+    auto position = positionOfTarget (second, name);
 
     // Both listings normally agree; when another instance changed the folder
     // in between, the menu shows the first one, so find the file there.
@@ -108,6 +114,33 @@ void Morphing::scanPresets()
         position = juce::jmax (0, files.indexOf (second.getReference (position)));
 
     morphCombo.setSelectedId (morphCombo.getItemId (position), juce::sendNotificationAsync);
+}
+
+void Morphing::showStoredTarget()
+{
+    morphCombo.setSelectedId (morphCombo.getItemId (positionOfTarget (listedFiles, getMorphPresetName())),
+                              juce::dontSendNotification);
+
+    // No report runs for this: the selected item needs its action here.
+    presetMenuChanged();
+    repaint();
+}
+
+void Morphing::relistQuietly()
+{
+    const auto shown = morphCombo.getSelectedItemIndex() >= 0 ? getTargetFile() : juce::File();
+
+    fillMenu (PresetFileAccess::indexStampedList (audioProcessor.presetManager), juce::dontSendNotification);
+
+    if (const auto position = shown == juce::File() ? -1 : listedFiles.indexOf (shown); position >= 0)
+    {
+        morphCombo.setSelectedId (position + 1, juce::dontSendNotification);
+        presetMenuChanged();
+        repaint();
+        return;
+    }
+
+    showStoredTarget();
 }
 
 juce::File Morphing::getTargetFile() const

@@ -38,9 +38,22 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
+    // Lists the folder (stamping it) and selects the stored target, posting
+    // the menu's report: after a preset load the target is stored again and
+    // the morph follows.
     void scanPresets();
     juce::String getMorphPresetName();
     void presetMenuChanged();
+
+    // Selects the target the state names in "EXTRA2" (the first preset when
+    // no listed preset has that name), quietly: no report, nothing stored,
+    // the morph not asked to follow.
+    void showStoredTarget();
+
+    // Lists the folder again (stamping it) and refills the menu quietly,
+    // still on the target file it showed; on the stored target when that
+    // file has gone or none was shown.
+    void relistQuietly();
 
     // The file of the item the menu shows as the target: the selected one, or
     // the first when nothing is selected; none for an empty menu.
@@ -52,6 +65,12 @@ public:
     MorphingLookAndFeel morphLookAndFeel;
 
 private:
+    void fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification);
+
+    // The position of the first listed preset named `name`, ignoring case; 0
+    // when there is none.
+    int positionOfTarget (const juce::Array<juce::File>& files, const juce::String& name) const;
+
     // The files the menu was last filled from, item i from entry i.
     juce::Array<juce::File> listedFiles;
 

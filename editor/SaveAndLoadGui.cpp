@@ -95,10 +95,10 @@ PresetManagerGui::PresetManagerGui (GrendalAudioProcessor& p)
 
     scanPresets();
 
-    // Only a selection made here posts the report that must not load. When
-    // nothing could be selected, none comes, and the user's first pick loads.
-    if (presetCombo.getSelectedId() == 0 && presetCombo.getText().isEmpty())
-        comboChangeCount = 1;
+    // Opening is no change of the menu: it posts no report. Counting it as
+    // the first keeps the panel's morph waiting for the first real pick, and
+    // every pick from here on loads.
+    comboChangeCount = 1;
 
     startTimer (1000);
 }
@@ -229,23 +229,66 @@ void PresetManagerGui::fillMenu (const juce::Array<juce::File>& files, juce::Not
 void PresetManagerGui::scanPresets()
 {
     repaint();
-
-    fillMenu (PresetFileAccess::stampedList (audioProcessor.presetManager), juce::sendNotificationAsync);
-
-    const auto k = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load());
-    const auto text = juce::isPositiveAndBelow (k, presetFiles.size())
-                          ? PresetFileAccess::menuTextOf (presetFiles.getReference (k)) : juce::String();
-
-    presetCombo.setText (text, juce::sendNotificationAsync);
-
-    presetCombo.setSelectedId (presetCombo.getItemId (k), juce::sendNotificationAsync);
-    rememberShownPreset();
+    fillMenu (PresetFileAccess::stampedList (audioProcessor.presetManager), juce::dontSendNotification);
+    showStatePreset();
 }
 
-juce::File PresetManagerGui::currentPresetFile() const
+void PresetManagerGui::showStatePreset()
 {
-    const auto k = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load());
-    return juce::isPositiveAndBelow (k, presetFiles.size()) ? presetFiles[k] : juce::File();
+    bool exists = false;
+    const auto id = TreeChildren::getProperty (audioProcessor, presetNameType, "id", &exists);
+    const auto name = exists ? id.toString() : juce::String ("false");
+    const auto stored = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load());
+    const auto storedIsListed = juce::isPositiveAndBelow (stored, presetFiles.size());
+
+    // A state without a name (or one named "false", which never names a
+    // preset here) stands where its stored position says.
+    if (name.equalsIgnoreCase ("false"))
+    {
+        standOn (storedIsListed ? presetFiles[stored] : juce::File(),
+                 storedIsListed ? PresetFileAccess::menuTextOf (presetFiles.getReference (stored)) : juce::String());
+        return;
+    }
+
+    // Otherwise by its name: the folder is shared, and the stored position
+    // may hold another preset by now. Loading that one would throw away the
+    // state the host restored.
+    auto position = storedIsListed && PresetFileAccess::presetNameOf (presetFiles.getReference (stored)) == name ? stored : -1;
+
+    for (int i = 0; position < 0 && i < presetFiles.size(); ++i)
+        if (PresetFileAccess::presetNameOf (presetFiles.getReference (i)) == name)
+            position = i;
+
+    standOn (position >= 0 ? presetFiles[position] : juce::File(), name);
+}
+
+void PresetManagerGui::standOn (const juce::File& file, const juce::String& text)
+{
+    shownPreset = file;
+    shownText = file != juce::File() ? PresetFileAccess::menuTextOf (file) : text;
+    showShownPreset();
+
+    if (const auto position = presetFiles.indexOf (file); file != juce::File() && position >= 0)
+        storePosition (position);
+}
+
+void PresetManagerGui::showShownPreset()
+{
+    const auto index = shownPreset == juce::File() ? -1 : presetFiles.indexOf (shownPreset);
+
+    if (index >= 0)
+    {
+        presetCombo.setSelectedId (index + 1, juce::dontSendNotification);
+    }
+    else
+    {
+        presetCombo.setSelectedId (0, juce::dontSendNotification);
+        presetCombo.setText (shownText, juce::dontSendNotification);
+    }
+
+    // No report runs for this: the selected item needs its action here.
+    presetMenuChanged();
+    repaint();
 }
 
 bool PresetManagerGui::menuMatchesFolder()
@@ -253,33 +296,41 @@ bool PresetManagerGui::menuMatchesFolder()
     return PresetFileAccess::plainList (audioProcessor.presetManager) == presetFiles;
 }
 
-void PresetManagerGui::refillMenuQuietly (const juce::File& toSelect)
+void PresetManagerGui::refillMenuQuietly()
 {
-    const auto current = currentPresetFile();
-
     fillMenu (PresetFileAccess::stampedList (audioProcessor.presetManager), juce::dontSendNotification);
-
-    const auto index = toSelect == juce::File() ? -1 : presetFiles.indexOf (toSelect);
-    presetCombo.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
-
-    if (const auto position = current == juce::File() ? -1 : presetFiles.indexOf (current); position >= 0)
-        storePosition (position);
-
-    // No change report runs for this refill: give the items their actions here.
-    presetMenuChanged();
-    rememberShownPreset();
-    repaint();
+    standOn (shownPreset, shownText);
 }
 
 void PresetManagerGui::storePosition (int position)
 {
     audioProcessor.currentPresetIndex.store ((float) position);
-    presetIndexSlider.setValue ((double) position, juce::sendNotificationAsync);
+
+    // Straight to the parameter, the slider following through its attachment:
+    // in a host the attachment may not have given the slider its value yet.
+    if (auto* parameter = audioProcessor.treeState.getParameter (GrendalAudioProcessor::paramPresetMenuIndexStorer))
+    {
+        const auto normalised = parameter->convertTo0to1 ((float) position);
+
+        if (parameter->getValue() != normalised)
+        {
+            // The position follows the file the bar stands on: no change of
+            // the user's, so it does not light the red dot.
+            const auto changes = audioProcessor.changeCounter.load();
+
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (normalised);
+            parameter->endChangeGesture();
+
+            audioProcessor.changeCounter = changes;
+        }
+    }
 }
 
 void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
 {
     audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    lastOwnRestore = audioProcessor.restoresEnded.load();
 
     // The Q values of the very bytes restored, stored whole for the audio thread.
     const auto qValues = audioProcessor.presetManager.loadQValuesFromBytes (bytes);
@@ -300,103 +351,44 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
 bool PresetManagerGui::handleMenuChange()
 {
-    const auto loads = comboChangeCount + 1 >= 2;
-    auto position = presetCombo.getSelectedItemIndex();
+    const auto selected = presetCombo.getSelectedItemIndex();
+    const auto picked = juce::isPositiveAndBelow (selected, presetFiles.size()) ? presetFiles[selected] : juce::File();
+
+    // The folder changed behind the menu: relist, still on the preset that is
+    // loaded, and look for the picked one by its file.
+    if (picked != juce::File() && ! menuMatchesFolder())
+        refillMenuQuietly();
+
+    const auto position = picked == juce::File() ? -1 : presetFiles.indexOf (picked);
     juce::MemoryBlock bytes;
-    bool readable = false;
 
-    if (juce::isPositiveAndBelow (position, presetFiles.size()))
+    // A pick of a file that has gone, cannot be read, or holds no state the
+    // processor takes loads nothing and so changes nothing: not the
+    // parameters, the slots, the dot or the morph. The menu goes back to the
+    // preset the bar stands on.
+    if (position < 0 || ! PresetManager::readPresetFile (picked, bytes)
+        || ! PresetFileAccess::holdsState (audioProcessor.presetManager, bytes))
     {
-        const auto target = presetFiles[position];
-
-        if (! menuMatchesFolder())
-        {
-            // The folder changed behind the menu: relist and find the picked
-            // preset by its file. Gone, it loads nothing.
-            const bool stillListed = PresetFileAccess::plainList (audioProcessor.presetManager).contains (target);
-            refillMenuQuietly (stillListed ? target : currentPresetFile());
-            position = stillListed ? presetFiles.indexOf (target) : -1;
-        }
-
-        readable = position >= 0 && PresetManager::readPresetFile (target, bytes)
-                   && PresetFileAccess::holdsState (audioProcessor.presetManager, bytes);
-
-        // A pick of a file that cannot be read, or that holds no state the
-        // processor takes, loads nothing and so changes nothing: not the
-        // parameters, the slots, the dot or the morph. The menu goes back to
-        // the preset that is loaded.
-        if (loads && ! readable)
-        {
-            showLoadedPreset();
-            return false;
-        }
+        showShownPreset();
+        return false;
     }
 
     ++comboChangeCount;
     morphRescanRequest = 1;
-    bool loaded = false;
 
-    if (readable)
-    {
-        storePosition (position);
+    restoreState (bytes);
 
-        if (loads)
-        {
-            restoreState (bytes);
+    // A file that could not be stamped may carry another position: the
+    // menu's position is the one that counts.
+    standOn (picked, {});
 
-            // A file that could not be stamped may carry another position:
-            // the menu's position is the one that counts.
-            storePosition (position);
+    setRedDotState (0);
+    audioProcessor.changeCounter = 0;
+    suppressRedDot = 1;
+    savedFlag = 1;
 
-            setRedDotState (0);
-            audioProcessor.changeCounter = 0;
-            suppressRedDot = 1;
-            savedFlag = 1;
-            loaded = true;
-        }
-    }
-
-    // The name the state carries is shown, and selects its preset, only where
-    // nothing was loaded (the opening): after a load it is the loaded file's
-    // own stamp, and following another name there could bounce between files
-    // that name each other.
-    if (! loaded)
-    {
-        bool exists = false;
-        const auto id = TreeChildren::getProperty (audioProcessor, presetNameType, "id", &exists);
-        const auto name = exists ? id.toString() : juce::String ("false");
-        const auto selected = presetCombo.getSelectedItemIndex();
-        const bool namesSelected = juce::isPositiveAndBelow (selected, presetFiles.size())
-                                   && PresetFileAccess::presetNameOf (presetFiles.getReference (selected)) == name;
-
-        if (! name.equalsIgnoreCase ("false") && ! namesSelected)
-            presetCombo.setText (name, juce::sendNotificationAsync);
-    }
-
-    rememberShownPreset();
     repaint();
     return true;
-}
-
-void PresetManagerGui::rememberShownPreset()
-{
-    const auto selected = presetCombo.getSelectedItemIndex();
-    shownPreset = juce::isPositiveAndBelow (selected, presetFiles.size()) ? presetFiles[selected] : juce::File();
-    shownText = presetCombo.getText();
-}
-
-void PresetManagerGui::showLoadedPreset()
-{
-    const auto index = shownPreset == juce::File() ? -1 : presetFiles.indexOf (shownPreset);
-
-    if (index >= 0)
-        presetCombo.setSelectedId (index + 1, juce::dontSendNotification);
-    else
-        presetCombo.setText (shownText, juce::dontSendNotification);
-
-    // No report runs for this: the selected item needs its action here.
-    presetMenuChanged();
-    repaint();
 }
 
 void PresetManagerGui::presetMenuChanged()
@@ -422,36 +414,61 @@ void PresetManagerGui::buttonClicked (juce::Button* b)
     }
     else if (b == &previousButton)
     {
-        if (const auto id = presetCombo.getSelectedId(); id >= 2)
-        {
-            presetCombo.setSelectedId (id - 1, juce::sendNotificationAsync);
-            stepTo();
-        }
+        step (-1);
     }
     else if (b == &nextButton)
     {
-        if (const auto id = presetCombo.getSelectedId(); id < presetCombo.getNumItems())
-        {
-            presetCombo.setSelectedId (id + 1, juce::sendNotificationAsync);
-            stepTo();
-        }
+        step (1);
     }
 }
 
-void PresetManagerGui::stepTo()
+void PresetManagerGui::step (int direction)
 {
-    // The selection's own report follows; when nothing was loaded, the menu is
-    // back where it was and that report must not load the preset it shows.
-    if (! handleMenuChange())
+    if (! menuMatchesFolder())
+        refillMenuQuietly();
+
+    // On from the preset shown, in the direction asked, to the nearest preset
+    // that loads: one file that loads nothing (the folder is writable by
+    // everyone) must not block the way. The list does not wrap; with nothing
+    // selected, next starts at the first preset and previous does nothing.
+    const auto from = presetCombo.getSelectedItemIndex();
+    juce::Array<juce::File> candidates;
+
+    if (direction < 0 ? from >= 1 : from < presetFiles.size() - 1)
+        for (auto i = from + direction; juce::isPositiveAndBelow (i, presetFiles.size()); i += direction)
+            candidates.add (presetFiles[i]);
+
+    for (const auto& candidate : candidates)
+    {
+        // Found again by its file: a candidate's load may have relisted.
+        const auto index = presetFiles.indexOf (candidate);
+
+        if (index < 0)
+            continue;
+
+        // The selection posts its own report, which loads the same preset
+        // once more, as a pick does.
+        presetCombo.setSelectedId (index + 1, juce::sendNotificationAsync);
+
+        if (handleMenuChange())
+        {
+            ignoreEchoReport = false;
+            return;
+        }
+
+        // Nothing loaded and the menu is back where it was: the report that
+        // the selection posted must not load the preset shown.
         ignoreEchoReport = true;
+    }
 }
 
 void PresetManagerGui::saveIntoSelectedPreset()
 {
-    const auto position = presetCombo.getSelectedItemIndex();
+    // The preset the bar stands on; nothing, when it shows a name that no
+    // listed file has: nothing is written and nothing claimed.
+    const auto position = shownPreset == juce::File() ? -1 : presetFiles.indexOf (shownPreset);
 
-    // Nothing selected names no file: nothing is written and nothing claimed.
-    if (! juce::isPositiveAndBelow (position, presetFiles.size()))
+    if (position < 0)
         return;
 
     // The item's own file, whatever the folder holds now.
@@ -464,7 +481,7 @@ void PresetManagerGui::saveIntoSelectedPreset()
     savedFlag = 1;
 
     if (! menuMatchesFolder())
-        refillMenuQuietly (target);
+        refillMenuQuietly();
 
     repaint();
 }
@@ -531,10 +548,9 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
     if (! writeStateInto (file))
         return;
 
-    // Relisting renumbers the presets; the selection stays with its file. A
-    // file saved elsewhere is no preset of the folder: nothing loads.
-    const auto selected = presetCombo.getSelectedItemIndex();
-    refillMenuQuietly (juce::isPositiveAndBelow (selected, presetFiles.size()) ? presetFiles[selected] : juce::File());
+    // Relisting renumbers the presets; the bar stays on its file. A file
+    // saved elsewhere is no preset of the folder: nothing loads.
+    refillMenuQuietly();
 
     const auto index = presetFiles.indexOf (file);
 
@@ -544,7 +560,10 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
     juce::MemoryBlock bytes;
 
     if (PresetManager::readPresetFile (presetFiles[index], bytes))
+    {
         audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        lastOwnRestore = audioProcessor.restoresEnded.load();
+    }
 
     audioProcessor.currentPresetIndex.store ((float) index);
     presetCombo.setSelectedId (index + 1, juce::dontSendNotification);

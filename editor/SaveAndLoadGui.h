@@ -28,10 +28,13 @@ public:
 // name, with a red dot for changes since the last load or save.
 //
 // Menu item i always stands for entry i of `presetFiles`, the listing the menu
-// was filled from. Before a load or a save reaches a file, the bar checks that
-// listing against the folder; when another instance added or removed a preset
-// meanwhile, it relists and selects again by file, so it never loads or writes
-// a file other than the one the item names.
+// was filled from. The bar stands on one preset file, the one it opened on or
+// last loaded (`shownPreset`): the menu's selection, the stored position,
+// Save's target and the morph's current preset all follow that file. A pick
+// that loads nothing leaves it where it was. Before a load or a save reaches a
+// file, the bar checks its listing against the folder; when another instance
+// added or removed a preset meanwhile, it relists and finds files by file, so
+// it never loads or writes a file other than the one the item names.
 class PresetManagerGui : public juce::AudioProcessorEditor,
                          public juce::Button::Listener,
                          public juce::ComboBox::Listener,
@@ -52,9 +55,27 @@ public:
     void setRedDotState (int value);
     int getRedDotState();
 
+    // Lists the folder (stamping it) and fills the menu; the bar then stands
+    // on the preset the state names, quietly (see showStatePreset).
     void scanPresets();
     void setPresetNameIntoParameters (juce::String name);
     void presetMenuChanged();
+
+    // Stands on the preset the processor's state names in "PRESETNAME", or on
+    // its stored position when it names none, and stores that preset's
+    // position. Quiet: no change report, nothing loaded, nothing else of the
+    // state changed. When no listed preset has the name, the box shows the
+    // name alone.
+    void showStatePreset();
+
+    // Relists the folder (stamping it) and refills the menu without a change
+    // report, still standing on the same preset file; its position is stored
+    // when it is still listed, and its name shown alone when it is not.
+    void refillMenuQuietly();
+
+    // What the processor's restore count was after the bar's last own
+    // restore: the panel does not follow those.
+    uint32_t lastOwnRestore = 0;
 
     // Replaces the dialogs (tests answer them without windows).
     void setDialogs (std::unique_ptr<PresetDialogs> newDialogs);
@@ -90,27 +111,21 @@ private:
     // Adds the items of `files` and makes them the listing the menu mirrors.
     void fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification);
 
-    // Relists the folder (stamping it) and refills the menu without a change
-    // report, selecting `toSelect` when it is listed. The processor's stored
-    // position follows the preset it named, when that is still listed.
-    void refillMenuQuietly (const juce::File& toSelect);
-
     // True when the folder lists exactly what the menu shows.
     bool menuMatchesFolder();
 
-    // The file of the preset the processor's stored position names in the menu's listing.
-    juce::File currentPresetFile() const;
-
-    // One change of the menu: counts it and loads the selected preset. False,
-    // with nothing changed and the menu showing the loaded preset again, when
-    // the selected file could not be loaded.
+    // One change of the menu: loads the selected preset. False, with nothing
+    // changed and the menu on the preset it stood on, when the selected file
+    // could not be loaded.
     bool handleMenuChange();
-    void stepTo();
 
-    // What the menu shows after each handled change, so that a pick that
-    // loads nothing can show it again.
-    void rememberShownPreset();
-    void showLoadedPreset();
+    // Previous (-1) and next (+1): on to the nearest preset that loads.
+    void step (int direction);
+
+    // The preset the bar stands on, and the text shown for it when it is not
+    // listed (or when there is none).
+    void standOn (const juce::File& file, const juce::String& text);
+    void showShownPreset();
     juce::File shownPreset;
     juce::String shownText;
     bool ignoreEchoReport = false;

@@ -1145,7 +1145,11 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // Q draws made from here on belong to the new tree; older ones are dropped,
     // and so is what an earlier restore had yet to write.
     treeGeneration.fetch_add (1);
+
+    restoresBegun.fetch_add (1);
     treeState.replaceState (tree);
+    restoredMorphPosition.store (treeState.getRawParameterValue (paramMorphingSlider)->load());
+    restoresEnded.fetch_add (1);
 
     restoreExtras.heldBack = std::move (heldBack);
     restoreExtras.firstAppendedIndex = firstAppendedIndex;

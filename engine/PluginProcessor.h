@@ -141,6 +141,14 @@ public:
     juce::MemoryBlock stateSlotA, stateSlotB;
     int activeStateSlot = 0;
 
+    // Whole-state restores, counted as they begin and as they end, on any
+    // thread. A control that follows its parameter cannot tell a restore from
+    // an edit; the editor can: while the counts differ a restore is under way,
+    // and restoredMorphPosition holds what the last finished restore left in
+    // "morphS" (written before its end is counted).
+    std::atomic<uint32_t> restoresBegun { 0 }, restoresEnded { 0 };
+    std::atomic<float> restoredMorphPosition { 0.0f };
+
     std::atomic<float> previousBypass { 0.0f };
 
     std::array<juce::AudioBuffer<float>, numPaths> pathBuffers;

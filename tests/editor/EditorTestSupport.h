@@ -65,6 +65,15 @@ namespace editortest
         return values;
     }
 
+    // Every parameter but the stored preset position "pIndex", which follows
+    // the preset's file when the folder renumbers it.
+    inline juce::Array<float> allParametersButPosition (GrendalAudioProcessor& processor)
+    {
+        auto values = allParameters (processor);
+        values.remove (processor.getParameters().indexOf (processor.treeState.getParameter ("pIndex")));
+        return values;
+    }
+
     inline juce::String childProperty (GrendalAudioProcessor& processor, const char* type, const char* property)
     {
         return processor.treeState.state.getChildWithName (type).getProperty (property).toString();
@@ -210,7 +219,7 @@ namespace editortest
         testsupport::ScopedSharedDocuments documents;
         std::shared_ptr<DialogRecord> dialogs = std::make_shared<DialogRecord>();
         std::unique_ptr<GrendalAudioProcessor> processor;
-        std::unique_ptr<GrendalAudioProcessorEditor> editor;
+        testsupport::OpenEditor<GrendalAudioProcessorEditor> editor;
     };
 }
 

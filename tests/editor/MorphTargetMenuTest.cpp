@@ -48,14 +48,17 @@ namespace
     };
 }
 
-TEST_F (MorphTargetMenu, SelectsTheStoredNameIgnoringCaseAndStoresItBack)
+TEST_F (MorphTargetMenu, OpensOnTheStoredNameIgnoringCaseAndLeavesTheStateAsItWas)
 {
-    struct Case { const char* id; const char* stored; int selected; const char* storedAfter; };
+    // Opening is no edit: the stored target is shown (the first preset when
+    // no listed preset has its name), never written back, and the morph is
+    // not asked to follow.
+    struct Case { const char* id; const char* stored; int selected; const char* name; };
     const Case cases[] = {
         { "morphpresetindex", "Bravo",   2, "Bravo" },
-        { "MorphPresetIndex", "charlie", 3, "Charlie" },   // the id and the name ignore case
-        { "morphpresetindex", "default", 0, "Default" },
-        { "morphpresetindex", "Nowhere", 0, "Default" },   // no such preset: the first
+        { "MorphPresetIndex", "charlie", 3, "charlie" },   // the id and the name ignore case
+        { "morphpresetindex", "default", 0, "default" },
+        { "morphpresetindex", "Nowhere", 0, "Nowhere" },   // no such preset: the first is shown
         { "otherid",          "Bravo",   0, "Default" },   // another id: "Default"
     };
 
@@ -66,16 +69,19 @@ TEST_F (MorphTargetMenu, SelectsTheStoredNameIgnoringCaseAndStoresItBack)
         openMenu();
 
         EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), c.selected);
-        EXPECT_EQ (menu->morphChanged, 1);
-        EXPECT_EQ (childProperty (*processor, "EXTRA2", "id"), "morphpresetindex");
-        EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), c.storedAfter);
-        EXPECT_EQ (menu->getMorphPresetName(), c.storedAfter);
+        EXPECT_EQ (menu->morphChanged, 0);
+        EXPECT_EQ (childProperty (*processor, "EXTRA2", "id"), c.id);
+        EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), c.stored);
+        EXPECT_EQ (menu->getMorphPresetName(), c.name);
         menu.reset();
     }
 
-    // No child at all: "Default".
+    // No child at all: "Default", and none is made.
     processor->treeState.state.removeChild (processor->treeState.state.getChildWithName ("EXTRA2"), nullptr);
-    EXPECT_EQ (Morphing (*processor).getMorphPresetName(), "Default");
+    openMenu();
+    EXPECT_EQ (menu->getMorphPresetName(), "Default");
+    EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), 0);
+    EXPECT_FALSE (processor->treeState.state.getChildWithName ("EXTRA2").isValid());
 }
 
 TEST_F (MorphTargetMenu, PickAndRepickStoreTheTargetAndFlagTheMorph)
@@ -110,13 +116,15 @@ TEST_F (MorphTargetMenu, PickAndRepickStoreTheTargetAndFlagTheMorph)
     EXPECT_EQ (paramText (*xml, "pIndex").getIntValue(), 3);
 }
 
-TEST_F (MorphTargetMenu, AnEmptyFolderStoresAnEmptyName)
+TEST_F (MorphTargetMenu, AnEmptyFolderShowsNothingAndStoresNothing)
 {
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.Qampreset"))
         file.deleteFile();
 
+    storeTarget ("morphpresetindex", "Bravo");
     openMenu();
     EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), -1);
-    EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), "");
-    EXPECT_EQ (menu->getMorphPresetName(), "");
+    EXPECT_EQ (menu->morphChanged, 0);
+    EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), "Bravo");
+    EXPECT_EQ (menu->getTargetFile(), juce::File());
 }

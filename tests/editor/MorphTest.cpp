@@ -138,7 +138,7 @@ TEST_F (Morph, NothingSelectedFallsBackToTheFirstPreset)
 
     // A file that is no preset falls back to the first one too.
     holder.presetFolder().getChildFile ("Target.Qampreset").replaceWithText ("not a state block");
-    morphTo (0.25);
+    morphTo (0.3);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.2, 1.0e-6);
 }
 
@@ -279,14 +279,16 @@ TEST (MorphBlendArithmetic, ValuesThatAreNoFiniteFloatAreAbsent)
 
 // The three ways a non-finite value reached a slider: opening on a project
 // that names such a preset as the loaded one and the target, picking it, and
-// dragging toward it. The entry is skipped; the other entries still blend.
-TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesOnlyFiniteValues)
+// dragging toward it. Opening morphs nothing at all; otherwise the entry is
+// skipped and the other entries still blend.
+TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesNothing)
 {
     auto& processor = holder.makeProcessor();
     processor.treeState.state.getOrCreateChildWithName ("PRESETNAME", nullptr).setProperty ("id", "Bad", nullptr);
     processor.treeState.state.getOrCreateChildWithName ("EXTRA2", nullptr)
         .setProperty ("id", "morphpresetindex", nullptr).setProperty ("value", "Bad", nullptr);
     setParameter (processor, "morphS", 0.5f);
+    const auto before = allParametersButPosition (processor);
 
     auto& panel = openEditor();
     EditorHolder::pump (20);
@@ -294,11 +296,11 @@ TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesOnlyFiniteValues)
     ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
     ASSERT_TRUE (knobsAreFinite (panel));
 
-    holder.snapshot();   // the first paint re-applies the morph
+    holder.snapshot();
     ASSERT_TRUE (knobsAreFinite (panel));
-    EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
 
     expectFiniteParametersAfterwards();
+    EXPECT_EQ (allParametersButPosition (processor), before);
 }
 
 TEST_P (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <thread>
+#include <vector>
 
 using namespace editortest;
 using namespace presettest;
@@ -139,19 +140,35 @@ TEST_F (PresetBar, OpensOnTheStoredPositionWithoutTouchingTheParameters)
     }
 }
 
-TEST_F (PresetBar, OpeningFollowsTheStatesPresetNameAndLoadsIt)
+TEST_F (PresetBar, OpeningStandsOnTheStatesPresetByNameAndLoadsNothing)
 {
+    // The state names Delta while its stored position holds Bravo (the folder
+    // changed since it was saved): the bar stands on Delta and stores Delta's
+    // position; the state itself stays as it is.
     addFivePresets();
     makeProcessor();
     restoreFile (*processor, folder.getChildFile ("Bravo.Qampreset"));
     processor->treeState.state.getChildWithName ("PRESETNAME").setProperty ("id", "Delta", nullptr);
+    setParameter (*processor, "wetdry", 0.77f);
 
     openBar();
 
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
-    EXPECT_NEAR (wetDry(), 0.4f, 1.0e-6f);
+    EXPECT_NEAR (wetDry(), 0.77f, 1.0e-6f);
     EXPECT_EQ (storedPosition(), 4);
-    EXPECT_EQ (bar->savedFlag, 1);
+    EXPECT_EQ (bar->presetIndexSlider.getValue(), 4.0);
+    EXPECT_EQ (bar->savedFlag, 0);
+    EXPECT_EQ (bar->comboChangeCount, 1);
+    EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Delta");
+
+    // A name that no listed preset has is shown alone; the position stays.
+    bar.reset();
+    processor->treeState.state.getChildWithName ("PRESETNAME").setProperty ("id", "Gone", nullptr);
+    openBar();
+    EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), -1);
+    EXPECT_EQ (bar->presetCombo.getText(), "Gone");
+    EXPECT_EQ (storedPosition(), 4);
+    EXPECT_NEAR (wetDry(), 0.77f, 1.0e-6f);
 }
 
 TEST_F (PresetBar, PickLoadsWithItsQValuesAndRepickDropsEdits)
@@ -231,7 +248,11 @@ TEST_F (PresetBar, NextWithNothingSelectedPicksTheFirstAndTheFirstPickLoads)
     addFivePresets();
     makeProcessor();
     setParameter (*processor, "wetdry", 0.9f);
-    processor->currentPresetIndex.store (7.0f);   // beyond the list: nothing selected
+
+    // A state that names no preset stands on its stored position, here beyond
+    // the list: nothing selected.
+    processor->treeState.state.removeChild (processor->treeState.state.getChildWithName ("PRESETNAME"), nullptr);
+    processor->currentPresetIndex.store (7.0f);
     openBar();
     ASSERT_EQ (bar->presetCombo.getSelectedItemIndex(), -1);
     EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
@@ -507,74 +528,154 @@ TEST_F (PresetBar, PresetsAddedOrRemovedBehindTheMenuAreFoundByFile)
 // A pick of a file that loads nothing (one too large to read, one that holds
 // no state block, one of another tree type) changes nothing: parameters, Q
 // table, slots, dot and morph stay, and the menu shows the loaded preset.
+namespace
+{
+    // Files under a preset's name that load nothing.
+    struct Unloadable { const char* kind; juce::MemoryBlock bytes; };
+
+    std::vector<Unloadable> unloadables()
+    {
+        return {
+            { "above the size cap", paddedBlock (presetTree (0.2f, 0, 2.2f), PresetManager::maxPresetFileSize + 1) },
+            { "no state block", [] { juce::MemoryBlock b; b.append ("not a preset", 12); return b; }() },
+            { "another tree type", blockFromXml (presetXml ("2", {}, "Other")) },
+        };
+    }
+}
+
 TEST_F (PresetBar, APickThatLoadsNothingChangesNothing)
 {
-    struct Case { const char* name; juce::MemoryBlock bravo; };
-
-    const Case cases[] = {
-        { "above the size cap", paddedBlock (presetTree (0.2f, 0, 2.2f), PresetManager::maxPresetFileSize + 1) },
-        { "no state block", [] { juce::MemoryBlock b; b.append ("not a preset", 12); return b; }() },
-        { "another tree type", blockFromXml (presetXml ("2", {}, "Other")) },
-    };
-
-    for (const auto& c : cases)
+    // In a folder that stayed as the menu shows it, and in one where another
+    // instance added a preset before Alpha between the load and the pick.
+    for (const auto& bravo : unloadables())
     {
-        SCOPED_TRACE (c.name);
+        for (const bool folderChanged : { false, true })
+        {
+            SCOPED_TRACE (juce::String (bravo.kind) + (folderChanged ? ", the folder changed" : ""));
+            bar.reset();
+            processor.reset();
+
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.Qampreset"))
+                file.deleteFile();
+
+            addFivePresets();
+            writeBytes (folder.getChildFile ("Bravo.Qampreset"), bravo.bytes);
+            makeProcessor();
+            openBar();
+
+            // Alpha loaded, then edited after the dot's quiet second: the dot is lit.
+            pick (1);
+            bar->timerCallback();
+            setParameter (*processor, "wetdry", 0.9f);
+            (void) bar->createComponentSnapshot (bar->getLocalBounds());
+            ASSERT_EQ (bar->getRedDotState(), 1);
+            bar->savedFlag = 0;
+            bar->morphRescanRequest = 0;
+
+            const auto allButPosition = [this] { return allParametersButPosition (*processor); };
+            const auto parameters = allButPosition();
+            const auto qTable = processor->qValuesRand.toArray();
+            const auto slotA = processor->stateSlotA, slotB = processor->stateSlotB;
+            const auto changes = processor->changeCounter.load();
+            const auto reports = bar->comboChangeCount;
+            const auto bravoBytes = readBytes (folder.getChildFile ("Bravo.Qampreset"));
+
+            if (folderChanged)
+                addPreset ("Aardvark", 0.05f, 2.05f);
+
+            const auto alphaAt = folderChanged ? 2 : 1;
+
+            auto expectNothingChanged = [&]
+            {
+                EXPECT_EQ (allButPosition(), parameters);
+                EXPECT_EQ (processor->qValuesRand.toArray(), qTable);
+                EXPECT_TRUE (processor->stateSlotA == slotA && processor->stateSlotB == slotB);
+                EXPECT_EQ (processor->changeCounter.load(), changes);
+
+                EXPECT_EQ (bar->getRedDotState(), 1);
+                EXPECT_EQ (bar->savedFlag, 0);
+                EXPECT_EQ (bar->morphRescanRequest, 0);
+                EXPECT_EQ (bar->comboChangeCount, reports);
+                EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), alphaAt);
+                EXPECT_EQ (bar->presetCombo.getText(), "Alpha");
+                EXPECT_EQ (bar->presetFiles[alphaAt], folder.getChildFile ("Alpha.Qampreset"));
+                EXPECT_EQ (storedPosition(), alphaAt);
+            };
+
+            // Bravo as the menu shows it, one below Alpha.
+            pick (2);
+            expectNothingChanged();
+
+            // Save writes the preset that is loaded, never the one picked.
+            click (bar->saveButton);
+            EXPECT_EQ (readBytes (folder.getChildFile ("Bravo.Qampreset")), bravoBytes);
+            EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Alpha.Qampreset")), "wetdry").getFloatValue(), 0.9f, 1.0e-6f);
+
+            // The item that shows is Alpha's: picking it again reloads Alpha.
+            setParameter (*processor, "wetdry", 0.5f);
+            repickSelected();
+            EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
+            EXPECT_EQ (bar->getRedDotState(), 0);
+
+            // And a readable pick still loads.
+            pick (alphaAt + 2);
+            EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+            EXPECT_EQ (bar->presetCombo.getText(), "Charlie");
+            EXPECT_EQ (storedPosition(), alphaAt + 2);
+        }
+    }
+}
+
+TEST_F (PresetBar, PreviousAndNextStepOverFilesThatLoadNothing)
+{
+    for (const auto& bravo : unloadables())
+    {
+        SCOPED_TRACE (bravo.kind);
         bar.reset();
         processor.reset();
-        addFivePresets();
-        writeBytes (folder.getChildFile ("Bravo.Qampreset"), c.bravo);
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.Qampreset"))
+            file.deleteFile();
+
+        addPreset ("Default", 0.0f, 2.0f);
+        addPreset ("Alpha", 0.1f, 2.1f);
+        writeBytes (folder.getChildFile ("Bravo.Qampreset"), bravo.bytes);
+        addPreset ("Charlie", 0.3f, 2.3f);
         makeProcessor();
         openBar();
 
-        // Alpha loaded, then edited after the dot's quiet second: the dot is lit.
+        // Each step loads the nearest preset beyond Bravo, and the report the
+        // step posted (pumped by click) lands on it too.
         pick (1);
-        bar->timerCallback();
-        setParameter (*processor, "wetdry", 0.9f);
-        (void) bar->createComponentSnapshot (bar->getLocalBounds());
-        ASSERT_EQ (bar->getRedDotState(), 1);
-        bar->savedFlag = 0;
-        bar->morphRescanRequest = 0;
-
-        const auto parameters = allParameters (*processor);
-        const auto qTable = processor->qValuesRand.toArray();
-        const auto slotA = processor->stateSlotA, slotB = processor->stateSlotB;
-        const auto changes = processor->changeCounter.load();
-        const auto reports = bar->comboChangeCount;
-
-        auto expectNothingChanged = [&]
-        {
-            EXPECT_EQ (allParameters (*processor), parameters);
-            EXPECT_EQ (processor->qValuesRand.toArray(), qTable);
-            EXPECT_TRUE (processor->stateSlotA == slotA && processor->stateSlotB == slotB);
-            EXPECT_EQ (processor->changeCounter.load(), changes);
-            EXPECT_EQ (bar->getRedDotState(), 1);
-            EXPECT_EQ (bar->savedFlag, 0);
-            EXPECT_EQ (bar->morphRescanRequest, 0);
-            EXPECT_EQ (bar->comboChangeCount, reports);
-            EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
-            EXPECT_EQ (bar->presetCombo.getText(), "Alpha");
-            EXPECT_EQ (storedPosition(), 1);
-        };
-
-        pick (2);
-        expectNothingChanged();
-
-        // Stepping onto it from Alpha: its own report follows and must not
-        // reload Alpha over the edits.
         click (bar->nextButton);
-        pump();
-        expectNothingChanged();
-
-        // The item that shows is Alpha's again: picking it again reloads Alpha.
-        repickSelected();
-        EXPECT_NEAR (wetDry(), 0.1f, 1.0e-6f);
-        EXPECT_EQ (bar->getRedDotState(), 0);
-
-        // And a readable pick still loads.
-        pick (3);
-        EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
         EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
+        EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
+        EXPECT_EQ (storedPosition(), 3);
+
+        click (bar->previousButton);
+        EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+        EXPECT_NEAR (wetDry(), 0.1f, 1.0e-6f);
+        EXPECT_EQ (storedPosition(), 1);
+
+        // With nothing that loads before the end, a step changes nothing, and
+        // its report does not reload the preset shown over the edits.
+        folder.getChildFile ("Charlie.Qampreset").deleteFile();
+        click (bar->nextButton);   // relists: Default, Alpha, Bravo
+        setParameter (*processor, "wetdry", 0.8f);
+        const auto parameters = allParameters (*processor);
+        bar->savedFlag = 0;
+
+        click (bar->nextButton);
+        EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
+        EXPECT_EQ (allParameters (*processor), parameters);
+        EXPECT_EQ (bar->savedFlag, 0);
+
+        // The list does not wrap: previous from Default does nothing either.
+        pick (0);
+        setParameter (*processor, "wetdry", 0.7f);
+        click (bar->previousButton);
+        EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
+        EXPECT_NEAR (wetDry(), 0.7f, 1.0e-6f);
     }
 }
 

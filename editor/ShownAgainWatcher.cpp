@@ -1,0 +1,124 @@
+#include "ShownAgainWatcher.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <optional>
+
+namespace
+{
+    // A connection of our own to the X server, through xcb: its errors come
+    // back as replies to the request that caused them, so asking about a
+    // window that the host has just destroyed cannot reach the host's error
+    // handler. Loaded at run time, like the rest of the X libraries; without
+    // it (or without a server) nothing is known and only the component's own
+    // visibility counts. Used on the message thread only.
+    class WindowViewability
+    {
+    public:
+        static WindowViewability& instance()
+        {
+            static WindowViewability viewability;
+            return viewability;
+        }
+
+        std::optional<bool> isViewable (uint32_t window)
+        {
+            if (connection == nullptr || window == 0 || hasError (connection) != 0)
+                return std::nullopt;
+
+            xcb_generic_error_t* error = nullptr;
+            auto* reply = getAttributesReply (connection, getAttributes (connection, window), &error);
+            std::free (error);
+
+            if (reply == nullptr)
+                return std::nullopt;
+
+            const bool viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free (reply);
+            return viewable;
+        }
+
+    private:
+        WindowViewability()
+        {
+            library = ::dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+
+            if (library == nullptr)
+                return;
+
+            connect = reinterpret_cast<decltype (connect)> (::dlsym (library, "xcb_connect"));
+            disconnect = reinterpret_cast<decltype (disconnect)> (::dlsym (library, "xcb_disconnect"));
+            hasError = reinterpret_cast<decltype (hasError)> (::dlsym (library, "xcb_connection_has_error"));
+            getAttributes = reinterpret_cast<decltype (getAttributes)> (::dlsym (library, "xcb_get_window_attributes"));
+            getAttributesReply = reinterpret_cast<decltype (getAttributesReply)> (::dlsym (library, "xcb_get_window_attributes_reply"));
+
+            if (connect == nullptr || disconnect == nullptr || hasError == nullptr
+                || getAttributes == nullptr || getAttributesReply == nullptr)
+                return;
+
+            // The display JUCE itself opens: the one DISPLAY names.
+            if (std::getenv ("DISPLAY") != nullptr)
+                connection = connect (nullptr, nullptr);
+        }
+
+        ~WindowViewability()
+        {
+            if (connection != nullptr)
+                disconnect (connection);
+
+            if (library != nullptr)
+                ::dlclose (library);
+        }
+
+        void* library = nullptr;
+        xcb_connection_t* connection = nullptr;
+
+        xcb_connection_t* (*connect) (const char*, int*) = nullptr;
+        void (*disconnect) (xcb_connection_t*) = nullptr;
+        int (*hasError) (xcb_connection_t*) = nullptr;
+        xcb_get_window_attributes_cookie_t (*getAttributes) (xcb_connection_t*, xcb_window_t) = nullptr;
+        xcb_get_window_attributes_reply_t* (*getAttributesReply) (xcb_connection_t*, xcb_get_window_attributes_cookie_t,
+                                                                  xcb_generic_error_t**) = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (WindowViewability)
+    };
+}
+
+ShownAgainWatcher::ShownAgainWatcher (juce::Component& watched, std::function<void()> onShownAgain)
+    : component (watched), shownAgain (std::move (onShownAgain))
+{
+    startTimer (200);
+}
+
+ShownAgainWatcher::~ShownAgainWatcher()
+{
+    stopTimer();
+}
+
+bool ShownAgainWatcher::isSeen (juce::Component& component)
+{
+    if (! component.isShowing())
+        return false;
+
+    if (auto* peer = component.getPeer())
+        if (const auto viewable = WindowViewability::instance().isViewable ((uint32_t) (juce::pointer_sized_uint) peer->getNativeHandle()))
+            return *viewable;
+
+    return true;
+}
+
+void ShownAgainWatcher::timerCallback()
+{
+    if (! isSeen (component))
+    {
+        hiddenSinceSeen = seen;
+        return;
+    }
+
+    seen = true;
+
+    if (std::exchange (hiddenSinceSeen, false) && shownAgain != nullptr)
+        shownAgain();
+}
