@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <numeric>
 #include <string>
@@ -148,27 +149,27 @@ namespace
     }
 
     //==============================================================================
-    // File times are taken from a coarse clock: a change in the same tick as
-    // a look at a file or folder leaves its times as they were. What was seen
-    // may only vouch for later looks when its last change lay this far before
-    // the look began (git treats "racy" index entries the same way).
-    constexpr juce::int64 racyMarginNs = 50 * 1000 * 1000;
-
+    // A change in the same step of file time as a look at a file or folder
+    // leaves its times as they were: what was seen may only vouch for later
+    // looks when its last change lay PresetManager::racyMarginNs before the
+    // look began (git treats "racy" index entries the same way).
     juce::int64 nanoseconds (const timespec& t) noexcept
     {
         return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec;
     }
 
+    std::atomic<juce::int64> clockShiftNs { 0 };
+
     juce::int64 nowNs() noexcept
     {
         timespec t {};
         ::clock_gettime (CLOCK_REALTIME, &t);
-        return nanoseconds (t);
+        return nanoseconds (t) + clockShiftNs.load();
     }
 
     bool wasQuietBefore (const struct stat& info, juce::int64 momentNs) noexcept
     {
-        return std::max (nanoseconds (info.st_mtim), nanoseconds (info.st_ctim)) + racyMarginNs <= momentNs;
+        return std::max (nanoseconds (info.st_mtim), nanoseconds (info.st_ctim)) + PresetManager::racyMarginNs <= momentNs;
     }
 
     // Reads a file whole (see PresetManager::readPresetFile), and says what
@@ -387,6 +388,16 @@ namespace
 
         files.swapWith (sorted);
     }
+}
+
+PresetManager::ScopedClockShiftForTests::ScopedClockShiftForTests (juce::int64 shiftNs)
+    : previousShiftNs (clockShiftNs.exchange (shiftNs))
+{
+}
+
+PresetManager::ScopedClockShiftForTests::~ScopedClockShiftForTests()
+{
+    clockShiftNs.store (previousShiftNs);
 }
 
 PresetManager::PresetManager()

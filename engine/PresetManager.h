@@ -34,6 +34,41 @@ public:
     // that has not changed since, is not read again.
     juce::Array<juce::File> stampPositionsAndNames (juce::Array<juce::File> files);
 
+    // A listing is reused, and a file found stamped is skipped, only while
+    // the times of the folder or the file are what they were, and only when
+    // those times lay this long before the look that saw them began: any
+    // later change must then give other times.
+    //
+    // File times are kept coarser than they are read. The kernel stamps a
+    // change from a clock that lags the one read here by up to a tick (a few
+    // ms), and a file system keeps only its own step of time: whole seconds
+    // on ext4 with 128-byte inodes and on some network and FUSE file systems,
+    // 2 s on FAT. The kernel's file systems truncate to their step, so a
+    // stamp can lie almost a whole step before the change it marks, and a
+    // change made almost a step after another gets the same stamp. Rounding
+    // to the nearest step moves a stamp back at most half a step, rounding up
+    // not at all: truncation is the worst case, and FAT's step the largest.
+    // A change that follows a look begun 2 s and a tick after the stamp it
+    // saw therefore gets a later stamp; 50 ms stands for the tick, and for a
+    // file server's clock running slightly behind ours.
+    static constexpr juce::int64 racyMarginNs = 2'050'000'000;
+
+    // For tests and benchmarks only: the plug-in never makes one. While it
+    // lives, the clock that racyMarginNs is measured on runs `shiftNs` ahead,
+    // so that what was written a moment ago counts as old without waiting.
+    // The last one made must end first.
+    class ScopedClockShiftForTests
+    {
+    public:
+        explicit ScopedClockShiftForTests (juce::int64 shiftNs);
+        ~ScopedClockShiftForTests();
+
+    private:
+        const juce::int64 previousShiftNs;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedClockShiftForTests)
+    };
+
     std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, int sizeInBytes) const;
     juce::Array<float> loadQValuesFromPreset (juce::Array<juce::File> files, int index);
 

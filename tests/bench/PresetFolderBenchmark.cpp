@@ -36,10 +36,18 @@ namespace
             StateBlock::writeXml (*juce::parseXML (xml), block);
             folder.getChildFile (presetName (i) + ".Qampreset").replaceWithData (block.getData(), block.getSize());
         }
-
-        // Files written a moment ago cannot vouch for themselves yet.
-        juce::Thread::sleep (200);
     }
+
+    // A real preset folder was written long ago, while files written a moment
+    // ago cannot vouch for themselves yet: the clock that judges file times
+    // runs the margin ahead, so that this one counts as old without waiting.
+    struct OldPresetFolder
+    {
+        explicit OldPresetFolder (int count)    { fillFolder (documents.getPresetFolder(), count); }
+
+        testsupport::ScopedSharedDocuments documents;
+        const PresetManager::ScopedClockShiftForTests aged { PresetManager::racyMarginNs };
+    };
 
     void pump (int milliseconds)    { testsupport::pumpMessages (milliseconds); }
 
@@ -52,8 +60,7 @@ namespace
     void instanceStartUp (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        testsupport::ScopedSharedDocuments documents;
-        fillFolder (documents.getPresetFolder(), (int) state.range (0));
+        const OldPresetFolder folder ((int) state.range (0));
 
         for (auto _ : state)
         {
@@ -68,8 +75,7 @@ namespace
     void stampCheckPerFile (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        testsupport::ScopedSharedDocuments documents;
-        fillFolder (documents.getPresetFolder(), (int) state.range (0));
+        const OldPresetFolder folder ((int) state.range (0));
         PresetManager manager;
         const auto files = manager.listPresets();
 
@@ -83,8 +89,7 @@ namespace
     void editorOpening (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        testsupport::ScopedSharedDocuments documents;
-        fillFolder (documents.getPresetFolder(), (int) state.range (0));
+        const OldPresetFolder folder ((int) state.range (0));
         GrendalAudioProcessor processor;
 
         for (auto _ : state)
@@ -105,8 +110,8 @@ namespace
     struct OpenEditor
     {
         explicit OpenEditor (int presets)
+            : folder (presets)
         {
-            fillFolder (documents.getPresetFolder(), presets);
             processor = std::make_unique<GrendalAudioProcessor>();
             editor.reset (dynamic_cast<GrendalAudioProcessorEditor*> (processor->createEditorIfNeeded()));
             editor->setSize (960, 600);
@@ -122,7 +127,7 @@ namespace
         }
 
         juce::ScopedJuceInitialiser_GUI juce;
-        testsupport::ScopedSharedDocuments documents;
+        const OldPresetFolder folder;
         std::unique_ptr<GrendalAudioProcessor> processor;
         std::unique_ptr<GrendalAudioProcessorEditor> editor;
         juce::Image image { juce::Image::ARGB, 960, 600, true };

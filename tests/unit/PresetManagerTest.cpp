@@ -7,6 +7,7 @@
 #include <random>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -37,9 +38,15 @@ namespace
             return manager.setPresetNames (files);
         }
 
+        // A look may vouch for later ones only when what it saw lay the margin
+        // before it: from here on, everything written before a look has
+        // passed it, without waiting for it.
+        void letTheFolderSettle()    { marginPassed.emplace (PresetManager::racyMarginNs); }
+
         testsupport::ScopedSharedDocuments documents;
         const juce::File folder { documents.getPresetFolder() };
         PresetManager manager;
+        std::optional<PresetManager::ScopedClockShiftForTests> marginPassed;
     };
 
     juce::Array<juce::File> filesNamed (std::initializer_list<const char*> names)
@@ -917,10 +924,6 @@ namespace
         times[1] = times[0];
         ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
     }
-
-    // A listing may vouch for later ones only when the folder's last change
-    // lay safely before it began: let that margin pass.
-    void letTheFolderSettle()    { juce::Thread::sleep (120); }
 }
 
 TEST_F (PresetFolder, AListingOfAnUnchangedFolderIsReusedAndEveryChangeIsSeen)
@@ -1232,4 +1235,260 @@ TEST_F (PresetFolder, AFileWhoseTimesAreNotSafelyPastIsReadEveryTime)
 
     EXPECT_EQ (watch.timesOpened ("a.Qampreset"), 3);
     EXPECT_EQ (text (watch.changedNames()), "");
+}
+
+//==============================================================================
+// File systems keep times in steps as coarse as 2 s (FAT): what a look saw is
+// taken on trust only once no later change can share its times.
+TEST_F (PresetFolder, NothingIsTakenOnTrustBeforeItsTimesLieTheMarginBack)
+{
+    struct Case { const char* name; juce::int64 ageNs; bool trusted; };
+
+    const Case cases[] {
+        { "just written", 0, false },
+        { "a second old", 1'000'000'000, false },
+        { "one and a half seconds old", 1'500'000'000, false },
+        { "the margin old", PresetManager::racyMarginNs, true },
+    };
+
+    int number = 0;
+
+    for (const auto& c : cases)
+    {
+        // A folder of its own for each case, so that nothing is known of it yet.
+        const auto caseFolder = folder.getChildFile (juce::String (number++));
+        caseFolder.createDirectory();
+        writePreset (caseFolder, "Default.Qampreset", presetXml ("0.0", "<PRESETNAME id=\"Default\"/>"));
+        writePreset (caseFolder, "a.Qampreset", presetXml ("1.0", "<PRESETNAME id=\"a\"/>"));
+
+        // The lock file made beforehand: the looks themselves change nothing.
+        { const PresetManager::ScopedFolderLock lock (caseFolder); }
+
+        const PresetManager::ScopedClockShiftForTests aged (c.ageNs);
+        PresetManager looker;
+        looker.presetFolder = caseFolder;
+        FolderWatch watch (caseFolder);
+
+        for (int look = 0; look < 3; ++look)
+            EXPECT_EQ (text (fileNames (looker.stampPositionsAndNames (looker.listPresets()))), "Default.Qampreset|a.Qampreset") << c.name;
+
+        const auto reads = c.trusted ? 1 : 3;
+        EXPECT_EQ (watch.timesOpened (""), reads) << c.name;
+        EXPECT_EQ (watch.timesOpened ("Default.Qampreset"), reads) << c.name;
+        EXPECT_EQ (watch.timesOpened ("a.Qampreset"), reads) << c.name;
+        EXPECT_EQ (text (watch.changedNames()), "") << c.name;
+    }
+}
+
+namespace
+{
+    // Runs a program from an argument list, never through a shell; true when
+    // it ended with 0. `output` has what it printed.
+    bool runProgram (const juce::StringArray& arguments, juce::String& output)
+    {
+        juce::ChildProcess process;
+
+        if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            output = "could not be started";
+            return false;
+        }
+
+        output = process.readAllProcessOutput().trim();
+        return process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
+    }
+
+    juce::File findProgram (const juce::String& name)
+    {
+        auto folders = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {});
+        folders.addArray ({ "/usr/sbin", "/sbin" });
+
+        for (const auto& folder : folders)
+        {
+            const auto candidate = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile (name) : juce::File();
+
+            if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate;
+        }
+
+        return {};
+    }
+
+    // A small ext4 file system whose 128-byte inodes have no room for parts
+    // of a second, loop-mounted on a temporary folder while this lives.
+    // Making one takes root, a loop device, mkfs.ext4 and mount: whyNot says
+    // which of them was missing, and the test skips.
+    class WholeSecondFileSystem
+    {
+    public:
+        WholeSecondFileSystem()
+        {
+            if (::geteuid() != 0)
+            {
+                whyNot = "mounting a file system takes root";
+                return;
+            }
+
+            if (! juce::File ("/dev/loop-control").exists())
+            {
+                whyNot = "there are no loop devices";
+                return;
+            }
+
+            const auto mkfs = findProgram ("mkfs.ext4");
+
+            if (mkfs == juce::File())
+            {
+                whyNot = "mkfs.ext4 is not installed";
+                return;
+            }
+
+            if (! place.createDirectory() || ! mountPoint.createDirectory()
+                || ! image.create() || ::truncate (image.getFullPathName().toRawUTF8(), 8 * 1024 * 1024) != 0)
+            {
+                whyNot = "no room for the image in " + place.getFullPathName();
+                return;
+            }
+
+            juce::String output;
+
+            if (! runProgram ({ mkfs.getFullPathName(), "-q", "-F", "-I", "128", image.getFullPathName() }, output))
+            {
+                whyNot = "mkfs.ext4 failed: " + output;
+                return;
+            }
+
+            if (! runProgram ({ "mount", "-o", "loop", image.getFullPathName(), mountPoint.getFullPathName() }, output))
+            {
+                whyNot = "the image could not be mounted: " + output;
+                return;
+            }
+
+            mounted = true;
+        }
+
+        ~WholeSecondFileSystem()
+        {
+            juce::String output;
+
+            // A lazy unmount as the last resort: it detaches even while busy.
+            if (mounted && ! runProgram ({ "umount", mountPoint.getFullPathName() }, output)
+                && ! runProgram ({ "umount", "-l", mountPoint.getFullPathName() }, output))
+            {
+                // Still mounted: deleting the folder would delete what it shows.
+                image.deleteFile();
+                return;
+            }
+
+            place.deleteRecursively();
+        }
+
+        juce::File getRoot() const    { return mountPoint; }
+
+        juce::String whyNot;
+
+    private:
+        const juce::File place { juce::File::createTempFile ("kerrow-qam-seconds") };
+        const juce::File image { place.getChildFile ("image.ext4") };
+        const juce::File mountPoint { place.getChildFile ("mounted") };
+        bool mounted = false;
+    };
+
+    // The clock that file times are taken from, in ns.
+    juce::int64 wallClockNs()
+    {
+        timespec now {};
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
+    void sleepUntilNs (juce::int64 momentNs)
+    {
+        const auto waitNs = momentNs - wallClockNs();
+
+        if (waitNs > 0)
+            juce::Thread::sleep ((int) ((waitNs + 999999) / 1000000));
+    }
+
+    // Rewrites a file where it is, with bytes of the same size: on a file
+    // system of whole seconds, within the second of its last change, nothing
+    // of what stat shows changes.
+    void rewriteInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        ASSERT_EQ (bytes.getSize(), (size_t) file.getSize());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.write (bytes.getData(), bytes.getSize());
+        out.flush();
+    }
+}
+
+TEST (PresetFolderOnWholeSeconds, EveryChangeMadeInTheSecondOfALookIsSeenByTheNext)
+{
+    WholeSecondFileSystem fileSystem;
+
+    if (fileSystem.whyNot.isNotEmpty())
+        GTEST_SKIP() << fileSystem.whyNot;
+
+    const auto folder = fileSystem.getRoot().getChildFile ("Presets");
+    ASSERT_TRUE (folder.createDirectory());
+
+    PresetManager manager;
+    manager.presetFolder = folder;
+
+    auto stamped = [] (const char* pIndex, const char* name)
+    { return presetXml (pIndex, juce::String ("<PRESETNAME id=\"") + name + "\"/>"); };
+
+    // Everything below happens early in one second: the kernel's stamps come
+    // from a clock that lags a tick, so start a little after it begins.
+    const auto second = wallClockNs() / 1000000000 + 1;
+    sleepUntilNs (second * 1000000000 + 30000000);
+
+    writePreset (folder, "Default.Qampreset", stamped ("0.0", "Default"));
+    writePreset (folder, "Bravo.Qampreset", stamped ("1.0", "Bravo"));
+    writePreset (folder, "Charlie.Qampreset", stamped ("2.0", "Charlie"));
+    writePreset (folder, "Delta.Qampreset", stamped ("3.0", "Delta"));
+    { const PresetManager::ScopedFolderLock lock (folder); }
+
+    struct stat info {};
+    ASSERT_EQ (::stat (folder.getChildFile ("Delta.Qampreset").getFullPathName().toRawUTF8(), &info), 0);
+
+    if (info.st_mtim.tv_nsec != 0 || info.st_ctim.tv_nsec != 0)
+        GTEST_SKIP() << "this file system keeps parts of a second";
+
+    // The look: the times it sees lie more than a tick before it.
+    sleepUntilNs (second * 1000000000 + 100000000);
+    EXPECT_EQ (text (fileNames (manager.stampPositionsAndNames (manager.listPresets()))),
+               "Default.Qampreset|Bravo.Qampreset|Charlie.Qampreset|Delta.Qampreset");
+    const auto lookedAt = wallClockNs();
+
+    // Changes in the same second, each leaving the times as they were.
+    writePreset (folder, "Alpha.Qampreset", presetXml ("9.0"));
+    ASSERT_TRUE (folder.getChildFile ("Charlie.Qampreset").deleteFile());
+    rewriteInPlace (folder.getChildFile ("Bravo.Qampreset"), blockFromXml (stamped ("1.0", "Brave")));
+
+    // Delta keeps its place, so only its own times tell that it changed.
+    rewriteInPlace (folder.getChildFile ("Delta.Qampreset"), blockFromXml (stamped ("3.0", "Delte")));
+
+    sleepUntilNs (lookedAt + 1100000000);
+    EXPECT_EQ (text (fileNames (manager.listPresets())), "Default.Qampreset|Alpha.Qampreset|Bravo.Qampreset|Delta.Qampreset");
+
+    // The stamps are given the folder as it is, whatever the listing said.
+    juce::Array<juce::File> files;
+    files = manager.fillTheFileArray (files);
+    files = manager.pushTheDefaultToTop (files);
+    files = manager.sortThePresetsAlphabetically (files);
+    ASSERT_EQ (text (fileNames (files)), "Default.Qampreset|Alpha.Qampreset|Bravo.Qampreset|Delta.Qampreset");
+    manager.stampPositionsAndNames (files);
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto xml = readPreset (files[i]);
+        ASSERT_NE (xml, nullptr) << i;
+        EXPECT_EQ (paramText (*xml, "pIndex"), juce::String ((double) i, 1)) << i;
+        EXPECT_EQ (text (presetNames (*xml)), files[i].getFileNameWithoutExtension()) << i;
+    }
+
+    EXPECT_FALSE (folder.getChildFile ("Charlie.Qampreset").exists());
 }
