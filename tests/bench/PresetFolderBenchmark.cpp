@@ -94,10 +94,10 @@ namespace
 
         for (auto _ : state)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            testsupport::OpenEditor<> editor (processor.createEditorIfNeeded());
             editor->setSize (960, 600);
 
-            // The change reports the opening posted.
+            // What the opening posted.
             handlePostedMessages();
 
             state.PauseTiming();
@@ -129,7 +129,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juce;
         const OldPresetFolder folder;
         std::unique_ptr<GrendalAudioProcessor> processor;
-        std::unique_ptr<GrendalAudioProcessorEditor> editor;
+        testsupport::OpenEditor<GrendalAudioProcessorEditor> editor;
         juce::Image image { juce::Image::ARGB, 960, 600, true };
     };
 
