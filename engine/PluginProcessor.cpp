@@ -198,9 +198,28 @@ GrendalAudioProcessor::GrendalAudioProcessor()
     loadStartupPreset();
 }
 
+namespace
+{
+    // A message thread that runs its loop comes to the hold as soon as the
+    // callback in hand returns, far within this even on a loaded machine; one
+    // that waits for the destroying thread never comes, and costs a teardown
+    // this much once.
+    constexpr int teardownHoldTimeoutMs = 500;
+}
+
 GrendalAudioProcessor::~GrendalAudioProcessor()
 {
     messageThreadWork->detach();
+
+    // The parameter tree writes itself on a timer of the message thread, and a
+    // tick that is running when the timer is stopped from here goes on, then
+    // starts the timer again. Once the message thread is held, no tick runs
+    // and none can start after the second stop. A message thread that cannot
+    // be held in time is blocked elsewhere, not inside a tick.
+    auto& treeTimer = (juce::Timer&) treeState;
+    treeTimer.stopTimer();
+    (void) teardownHold.acquire (teardownHoldTimeoutMs);
+    treeTimer.stopTimer();
 
     // Off the message thread a tick may still be on its way out of the timer
     // object: let the message thread delete it.

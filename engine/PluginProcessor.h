@@ -7,6 +7,7 @@
 #include "Delay.h"
 #include "LatestValue.h"
 #include "MasterGain.h"
+#include "MessageThreadHold.h"
 #include "MixUtil.h"
 #include "PathBank.h"
 #include "SectionPair.h"
@@ -22,6 +23,12 @@
 class GrendalAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
 {
+    // Declared first, so that it goes last: the destructor takes it where the
+    // host tears the instance down on a thread of its own, and the message
+    // thread then stays out of the parameter tree's timer until every member
+    // has gone.
+    MessageThreadHold teardownHold;
+
 public:
     using BiquadSection = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     using PathChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>, BiquadSection, BiquadSection>;

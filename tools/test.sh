@@ -25,9 +25,14 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM
 # The editor's tree edits race the host's state calls too: its threaded test
 # catches a missing lock only under ThreadSanitizer.
 cmake --build build-tsan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+TSAN_OPTIONS="$tsan_options" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
     -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace'
+# A teardown off the message thread that meets a timer tick there races only
+# now and then: the lifetime tests go round a few more times.
+TSAN_OPTIONS="$tsan_options" \
+    xvfb-run -a build-tsan/tests/kerrow_qam_unit_tests --gtest_filter='ProcessorLifetime.*' --gtest_repeat=5
 
 # Host states and preset files are outside input: the readers are fuzzed with
 # clang's libFuzzer under AddressSanitizer, seeded with our factory presets and

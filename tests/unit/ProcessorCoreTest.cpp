@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -141,4 +143,184 @@ TEST (ProcessorLifetime, SurvivesDestructionOffTheMessageThreadWhileItsTimerTick
     worker.join();
     testsupport::pumpMessages (50);
     SUCCEED();
+}
+
+namespace
+{
+    // Runs on the message thread inside the parameter tree's timer tick, where
+    // the tree writes a parameter's new value into itself, and stays there a
+    // while (far less than a teardown waits for the message thread), watching
+    // for the instance's members to go.
+    struct TreeTickWatcher : juce::ValueTree::Listener
+    {
+        explicit TreeTickWatcher (const juce::String& id) : parameterId (id) {}
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (property.toString() != "value" || tree.getProperty ("id").toString() != parameterId
+                || ! armed.exchange (false))
+                return;
+
+            inTick.signal();
+            sawMembersGo = membersGoing.wait (100);
+        }
+
+        const juce::String parameterId;
+        std::atomic<bool> armed { true }, sawMembersGo { false };
+        juce::WaitableEvent inTick, membersGoing;
+    };
+
+    struct SignalWhenDestroyed
+    {
+        explicit SignalWhenDestroyed (juce::WaitableEvent& e) : event (e) {}
+        ~SignalWhenDestroyed()    { event.signal(); }
+
+        juce::WaitableEvent& event;
+
+        JUCE_DECLARE_NON_COPYABLE (SignalWhenDestroyed)
+    };
+
+    // Runs the message loop until the event is signalled or the bound passes.
+    bool pumpUntilSignalled (juce::WaitableEvent& event, int boundMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+        while (! event.wait (0))
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            testsupport::pumpMessages (1);
+        }
+
+        return true;
+    }
+}
+
+// A host thread that releases the instance while the parameter tree's tick
+// runs on the message thread must leave every member in place until the tick
+// has returned: the tick holds the tree's lock and goes on using the tree.
+TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenTheTeardownBegins)
+{
+    testsupport::ScopedSharedDocuments documents;
+    TreeTickWatcher watcher (GrendalAudioProcessor::paramOutputGain);
+    juce::WaitableEvent done;
+    bool reachedTick = false;
+
+    std::thread host ([&]
+    {
+        auto processor = std::make_unique<GrendalAudioProcessor>();
+
+        // The live tree's listeners are the message thread's to change.
+        juce::WaitableEvent added;
+        juce::MessageManager::callAsync ([&]
+        {
+            processor->treeState.state.addListener (&watcher);
+            added.signal();
+        });
+        added.wait();
+
+        // The probe is declared after the parameter tree, so it goes before it.
+        processor->preparationProbe = [going = std::make_shared<SignalWhenDestroyed> (watcher.membersGoing)]
+                                      (GrendalAudioProcessor::PreparationStep) {};
+
+        processor->treeState.getParameter (GrendalAudioProcessor::paramOutputGain)->setValueNotifyingHost (0.75f);
+        reachedTick = watcher.inTick.wait (30000);
+        processor.reset();
+        done.signal();
+    });
+
+    EXPECT_TRUE (pumpUntilSignalled (done, 60000));
+    host.join();
+    testsupport::pumpMessages (50);
+
+    EXPECT_TRUE (reachedTick);
+    EXPECT_FALSE (watcher.sawMembersGo.load());
+}
+
+// However the message thread waits for the thread that releases an instance,
+// the teardown ends.
+TEST (ProcessorLifetime, TeardownOffTheMessageThreadEndsWhateverTheMessageThreadWaitsFor)
+{
+    enum class MessageThread { joinsTheReleasingThread, heldByTheReleasingThread, heldByAThreadThatWaitsForIt };
+
+    struct Case
+    {
+        const char* name;
+        MessageThread messageThread;
+    };
+
+    const Case cases[] {
+        { "the message thread joins the releasing thread", MessageThread::joinsTheReleasingThread },
+        { "the releasing thread holds the message manager lock", MessageThread::heldByTheReleasingThread },
+        { "a thread that waits for the releasing thread holds the message manager lock", MessageThread::heldByAThreadThatWaitsForIt },
+    };
+
+    testsupport::ScopedSharedDocuments documents;
+
+    for (const auto& c : cases)
+    {
+        // Both the message thread and the lock holder wait for the release.
+        juce::WaitableEvent lockHeld, released { true };
+        std::atomic<bool> lockStillHeld { false }, holderSawRelease { false };
+        std::thread lockHolder;
+
+        // Generous bounds keep a deadlock from holding the run.
+        if (c.messageThread == MessageThread::heldByAThreadThatWaitsForIt)
+            lockHolder = std::thread ([&]
+            {
+                const juce::MessageManagerLock lock;
+                lockHeld.signal();
+                holderSawRelease = released.wait (60000);
+            });
+
+        std::thread releasing ([&]
+        {
+            std::optional<juce::MessageManagerLock> lock;
+
+            if (c.messageThread == MessageThread::heldByTheReleasingThread)
+                lock.emplace();
+
+            if (c.messageThread == MessageThread::heldByAThreadThatWaitsForIt)
+                lockHeld.wait();
+
+            {
+                GrendalAudioProcessor processor;
+                processor.treeState.getParameter (GrendalAudioProcessor::paramOutputGain)->setValueNotifyingHost (0.75f);
+            }
+
+            // A lock the host took stays the host's.
+            lockStillHeld = juce::MessageManager::existsAndIsLockedByCurrentThread();
+            lock.reset();
+            released.signal();
+        });
+
+        // Joining stands for any wait that runs no messages. The message
+        // thread is parked while a lock is held: then the holder's wait is the
+        // one that tells.
+        bool ended = c.messageThread == MessageThread::joinsTheReleasingThread
+                         ? released.wait (60000)
+                         : pumpUntilSignalled (released, 120000);
+
+        // Free a stuck teardown so that the run goes on.
+        if (! ended)
+            pumpUntilSignalled (released, 120000);
+
+        releasing.join();
+
+        if (lockHolder.joinable())
+        {
+            lockHolder.join();
+            ended = holderSawRelease.load();
+        }
+
+        EXPECT_TRUE (ended) << c.name;
+
+        testsupport::pumpMessages (20);
+
+        if (c.messageThread == MessageThread::heldByTheReleasingThread)
+        {
+            EXPECT_TRUE (lockStillHeld.load()) << c.name;
+        }
+    }
 }
