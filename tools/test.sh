@@ -23,12 +23,13 @@ ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --test-dir build-asan --output-on-
 # ThreadSanitizer, and any report fails them.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERROW_QAM_TSAN=ON -DKERROW_QAM_BUILD_TOOLS=OFF
 # The editor's tree edits race the host's state calls too: its threaded test
-# catches a missing lock only under ThreadSanitizer.
+# catches a missing lock only under ThreadSanitizer. So does a host's restore
+# on its own thread while the editor is open.
 cmake --build build-tsan --target kerrow_qam_unit_tests kerrow_qam_editor_tests --parallel "$jobs"
 tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 TSAN_OPTIONS="$tsan_options" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
-    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace'
+    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace|^EditorOpening\.ARestoreWhileOpen'
 # A teardown off the message thread that meets a timer tick there races only
 # now and then: the lifetime tests go round a few more times.
 TSAN_OPTIONS="$tsan_options" \
