@@ -315,16 +315,17 @@ TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
 {
     auto& panel = open();
 
-    // A stand-in opener that lives a moment and ends, started for real.
+    // A stand-in opener that lives a moment and ends, started for real: the
+    // shell, handed the "manual", runs it. An installed program rather than a
+    // script written here, which exec may refuse as busy while any process
+    // still holds a descriptor it inherited from the writing.
     const auto bin = holder.documents.folder.getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
-    const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nsleep 0.3\n"));
-    ASSERT_EQ (::chmod (opener.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_TRUE (juce::File ("/bin/sh").createSymbolicLink (bin.getChildFile ("xdg-open"), false));
     const ArgumentListOpener::ScopedLookup lookup ([&] { return ArgumentListOpener::findOpenerOnPath (bin.getFullPathName()); });
 
     ASSERT_TRUE (juce::File (panel.manualFile).getParentDirectory().createDirectory());
-    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("%PDF-1.4"));
+    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("sleep 0.3\n"));
     ASSERT_EQ (ArgumentListOpener::openersStillRunning(), 0);
     panel.menuItemChosen (1);
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
