@@ -118,12 +118,7 @@ void Morphing::scanPresets()
 
 void Morphing::showStoredTarget()
 {
-    morphCombo.setSelectedId (morphCombo.getItemId (positionOfTarget (listedFiles, getMorphPresetName())),
-                              juce::dontSendNotification);
-
-    // No report runs for this: the selected item needs its action here.
-    presetMenuChanged();
-    repaint();
+    selectQuietly (positionOfTarget (listedFiles, getMorphPresetName()));
 }
 
 void Morphing::relistQuietly()
@@ -133,14 +128,18 @@ void Morphing::relistQuietly()
     fillMenu (PresetFileAccess::indexStampedList (audioProcessor.presetManager), juce::dontSendNotification);
 
     if (const auto position = shown == juce::File() ? -1 : listedFiles.indexOf (shown); position >= 0)
-    {
-        morphCombo.setSelectedId (position + 1, juce::dontSendNotification);
-        presetMenuChanged();
-        repaint();
-        return;
-    }
+        selectQuietly (position);
+    else
+        showStoredTarget();
+}
 
-    showStoredTarget();
+void Morphing::selectQuietly (int position)
+{
+    morphCombo.setSelectedId (morphCombo.getItemId (position), juce::dontSendNotification);
+
+    // No report runs for this: the selected item needs its action here.
+    presetMenuChanged();
+    repaint();
 }
 
 juce::File Morphing::getTargetFile() const

@@ -67,6 +67,10 @@ public:
 private:
     void fillMenu (const juce::Array<juce::File>& files, juce::NotificationType notification);
 
+    // Selects the item at `position` (none when there is no such item)
+    // without a report.
+    void selectQuietly (int position);
+
     // The position of the first listed preset named `name`, ignoring case; 0
     // when there is none.
     int positionOfTarget (const juce::Array<juce::File>& files, const juce::String& name) const;

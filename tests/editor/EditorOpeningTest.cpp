@@ -3,6 +3,7 @@
 // host's automation moves the morph.
 
 #include "EditorTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,6 @@ namespace
             processor.setStateInformation (project.getData(), (int) project.getSize());
         }
 
-        static juce::String stateText (GrendalAudioProcessor& processor)
-        {
-            juce::MemoryBlock block;
-            processor.getStateInformation (block);
-            const auto xml = StateBlock::readXml (block.getData(), (int) block.getSize());
-            return xml != nullptr ? xml->toString() : juce::String();
-        }
-
         float wetDry()    { return parameter (holder.proc(), GrendalAudioProcessor::paramWetDry); }
 
         // What the user does: the slider moves, its listeners hear of it.
@@ -85,7 +78,7 @@ TEST_F (EditorOpening, OpeningAndTheSlidersCatchingUpChangeNothing)
 {
     auto& processor = holder.makeProcessor();
     restoreProject (processor);
-    const auto restored = stateText (processor);
+    const auto restored = testsupport::saveText (processor);
 
     holder.open();
     auto& panel = holder.panel();
@@ -96,7 +89,7 @@ TEST_F (EditorOpening, OpeningAndTheSlidersCatchingUpChangeNothing)
     panel.morphSlider.setValue (0.3, juce::sendNotificationSync);
     paintAndTick();
 
-    EXPECT_EQ (stateText (processor), restored);
+    EXPECT_EQ (testsupport::saveText (processor), restored);
     EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
     EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
     EXPECT_EQ (panel.presetBar.getRedDotState(), 0);
@@ -113,10 +106,10 @@ TEST_F (EditorOpening, ARestoreWhileOpenIsShownNotMorphedAndTheHostsMorphBlendsF
     // The host restores on a thread of its own; the sliders hear of it later.
     std::thread host ([&] { restoreProject (processor); });
     host.join();
-    const auto restored = stateText (processor);
+    const auto restored = testsupport::saveText (processor);
     paintAndTick();
 
-    EXPECT_EQ (stateText (processor), restored);
+    EXPECT_EQ (testsupport::saveText (processor), restored);
     EXPECT_NEAR (wetDry(), 0.234f, 1.0e-6f);
     EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.234, 1.0e-6);
     EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
@@ -196,7 +189,7 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
 {
     auto& processor = holder.makeProcessor();
     restoreProject (processor);
-    const auto restored = stateText (processor);
+    const auto restored = testsupport::saveText (processor);
 
     holder.open();
     auto& editor = *holder.editor;
@@ -228,7 +221,9 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
         if (child->getStringAttribute ("id") == "pIndex")
             child->setAttribute ("value", 2.0);
 
-    EXPECT_EQ (stateText (processor), wanted->toString());
+    const auto state = juce::parseXML (testsupport::saveText (processor));
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->isEquivalentTo (wanted.get(), false)) << state->toString();
 
     editor.setVisible (false);
     editor.removeFromDesktop();

@@ -21,33 +21,6 @@ namespace
 {
     constexpr size_t identifierSize = 15;   // "JUCEPrivateData"
 
-    // The host's state holds the component state in base64 under "IComponent".
-    struct HostState
-    {
-        std::unique_ptr<juce::XmlElement> xml;
-        juce::MemoryBlock component;
-
-        explicit HostState (const juce::MemoryBlock& saved)
-            : xml (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))
-        {
-            if (xml != nullptr)
-                if (auto* child = xml->getChildByName ("IComponent"))
-                    component.fromBase64Encoding (child->getAllSubText());
-        }
-
-        juce::MemoryBlock withComponent (const juce::MemoryBlock& newComponent) const
-        {
-            auto copy = std::make_unique<juce::XmlElement> (*xml);
-            auto* child = copy->getChildByName ("IComponent");
-            child->deleteAllTextElements();
-            child->addTextElement (newComponent.toBase64Encoding());
-
-            juce::MemoryBlock result;
-            juce::AudioProcessor::copyXmlToBinary (*copy, result);
-            return result;
-        }
-    };
-
     // Our block, then the wrapper's trailer: 8 zero bytes, the private tree,
     // its size, the identifier.
     struct Trailer

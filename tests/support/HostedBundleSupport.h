@@ -36,6 +36,34 @@ namespace testsupport
         return instance;
     }
 
+    // What a hosted instance hands its host: the component's state (our block,
+    // then the wrapper's trailer) in base64 under "IComponent".
+    struct HostState
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        juce::MemoryBlock component;
+
+        explicit HostState (const juce::MemoryBlock& saved)
+            : xml (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))
+        {
+            if (xml != nullptr)
+                if (auto* child = xml->getChildByName ("IComponent"))
+                    component.fromBase64Encoding (child->getAllSubText());
+        }
+
+        juce::MemoryBlock withComponent (const juce::MemoryBlock& newComponent) const
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*xml);
+            auto* child = copy->getChildByName ("IComponent");
+            child->deleteAllTextElements();
+            child->addTextElement (newComponent.toBase64Encoding());
+
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*copy, result);
+            return result;
+        }
+    };
+
     // The VST3 wrapper hashes each identifier into the number a host sees.
     inline juce::String vst3ParameterId (const juce::String& id)
     {
