@@ -187,12 +187,16 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     // slider shows until its attachment has caught up.
     morphPosition = (double) audioProcessor.treeState.getRawParameterValue (P::paramMorphingSlider)->load();
     morphRestoresSeen = followedRestores = audioProcessor.restoresEnded.load();
+    knobWritesStamp = audioProcessor.hostRestoresBegun.load();
 
     startTimer (3000);
 }
 
 // The members go in reverse order: attachments, controls, then their skins.
-FilterBankGui::~FilterBankGui() = default;
+FilterBankGui::~FilterBankGui()
+{
+    cancelPendingUpdate();
+}
 
 void FilterBankGui::initLabel (juce::Label* label, const char* text)
 {
@@ -368,20 +372,30 @@ void FilterBankGui::paint (juce::Graphics& g)
         followRestores();
 
         // 6. and 7. The morph follows a new preset or a new target, once a
-        //    preset has been chosen since the editor opened.
-        if (presetBar.morphRescanRequest != 0 && presetBar.comboChangeCount >= 2)
-        {
-            morphTargetMenu.scanPresets();
+        //    preset has been chosen since the editor opened. A host restore
+        //    since the request supersedes it: the restored state stands.
+        //    A preset that stores its morph position stands as it was saved.
+        const auto hostRestores = audioProcessor.hostRestoresBegun.load();
+
+        if (presetBar.morphRescanRequest != 0 && presetBar.morphRescanStamp != hostRestores)
             presetBar.morphRescanRequest = 0;
 
-            if (morphSlider.isEnabled())
-                applyMorph();
+        if (morphTargetMenu.morphChanged != 0 && morphTargetMenu.morphChangedStamp != hostRestores)
+            morphTargetMenu.morphChanged = 0;
+
+        if (presetBar.morphRescanRequest != 0 && presetBar.comboChangeCount >= 2)
+        {
+            morphTargetMenu.scanPresets (presetBar.morphFollowsLoad);
+            presetBar.morphRescanRequest = 0;
+
+            if (morphSlider.isEnabled() && presetBar.morphFollowsLoad)
+                applyMorph (hostRestores);
         }
 
         if (morphTargetMenu.morphChanged != 0 && presetBar.comboChangeCount >= 2)
         {
             if (morphSlider.isEnabled())
-                applyMorph();
+                applyMorph (hostRestores);
 
             morphTargetMenu.morphChanged = 0;
         }
@@ -470,7 +484,7 @@ void FilterBankGui::buttonClicked (juce::Button* button)
             // A copy: the restore may run our own listeners, which must not
             // see the slot change under them.
             const juce::MemoryBlock restored (entering);
-            audioProcessor.setStateInformation (restored.getData(), (int) restored.getSize());
+            audioProcessor.restoreFromEditor (restored.getData(), (int) restored.getSize());
             lastToggleRestore = audioProcessor.restoresEnded.load();
         }
 
@@ -611,8 +625,16 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
     if (slider != &morphSlider || ! morphSlider.isEnabled())
         return;
 
+    // Read first: a host restore that begins while this runs supersedes it.
+    const auto stamp = audioProcessor.hostRestoresBegun.load();
+
     if (isMorphMove())
-        applyMorph();
+        applyMorph (stamp);
+}
+
+bool FilterBankGui::hostRestoreUnannounced() const
+{
+    return audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced();
 }
 
 bool FilterBankGui::isMorphMove()
@@ -624,8 +646,11 @@ bool FilterBankGui::isMorphMove()
     const auto ended = audioProcessor.restoresEnded.load();
 
     // A restore under way (on this thread, or on another with the slider
-    // told at once) brought this position with the rest of its state.
-    if (audioProcessor.restoresBegun.load() != ended)
+    // told at once) brought this position with the rest of its state. Until
+    // the message thread has come to the host's last restore, what moves the
+    // slider was posted before it (the host's automation, the attachment
+    // catching up): the restore supersedes it.
+    if (audioProcessor.restoresBegun.load() != ended || hostRestoreUnannounced())
     {
         morphPosition = position;
         return false;
@@ -686,7 +711,21 @@ void FilterBankGui::listAgain()
     morphTargetMenu.relistQuietly();
 }
 
-void FilterBankGui::applyMorph()
+std::array<std::pair<juce::Slider*, const juce::String*>, FilterBankGui::numMorphKnobs> FilterBankGui::morphKnobs()
+{
+    std::array<std::pair<juce::Slider*, const juce::String*>, numMorphKnobs> knobs {{
+        { &lowPassKnob, &P::paramLowPass }, { &highPassKnob, &P::paramHighPass },
+        { &wetDryKnob, &P::paramWetDry }, { &outputGainKnob, &P::paramOutputGain },
+        { &leftDelaySlider, &P::paramLeftDelay }, { &rightDelaySlider, &P::paramRightDelay },
+    }};
+
+    for (size_t band = 0; band < bandParameterIds.size(); ++band)
+        knobs[6 + band] = { &bandKnobs[band], bandParameterIds[band] };
+
+    return knobs;
+}
+
+void FilterBankGui::applyMorph (uint32_t stamp)
 {
     auto& manager = audioProcessor.presetManager;
 
@@ -701,15 +740,19 @@ void FilterBankGui::applyMorph()
     };
 
     // The very files the two menus show, not whatever sits at their positions
-    // in the folder now: another instance may have added a preset since. A
-    // current preset that cannot be read gives way to the menu's first file;
-    // a target that has gone or cannot be read leaves every knob alone.
+    // in the folder now: another instance may have added a preset since. The
+    // blend starts from the preset the bar stands on and from no other: when
+    // its file has gone, cannot be read or holds no preset, nothing moves.
+    // Only a bar that stands on nothing at all (its box showing "Default")
+    // starts from the menu's first file. A target that has gone or cannot be
+    // read leaves every knob alone too.
     const auto& shownPresets = presetBar.presetFiles;
     const auto currentIndex = presetBar.presetCombo.getSelectedItemIndex();
-    auto currentRoot = parse (juce::isPositiveAndBelow (currentIndex, shownPresets.size()) ? shownPresets[currentIndex]
-                                                                                           : juce::File());
+    std::unique_ptr<juce::XmlElement> currentRoot;
 
-    if (currentRoot == nullptr && ! shownPresets.isEmpty())
+    if (juce::isPositiveAndBelow (currentIndex, shownPresets.size()))
+        currentRoot = parse (shownPresets[currentIndex]);
+    else if (! presetBar.showsNameAlone() && ! shownPresets.isEmpty())
         currentRoot = parse (shownPresets.getFirst());
 
     const auto targetRoot = parse (morphTargetMenu.getTargetFile());
@@ -717,30 +760,65 @@ void FilterBankGui::applyMorph()
     const auto target = MorphBlend::entriesOf (targetRoot.get(), manager.rootTag);
 
     const auto t = morphSlider.getValue();
+    const auto knobs = morphKnobs();
+
+    // Writes still waiting from a request that a host restore superseded go
+    // first; the rest join this blend's.
+    if (knobWritesStamp != stamp)
+        dropPendingKnobWrites();
+
+    knobWritesStamp = stamp;
 
     // The knob an ID moves, compared exactly; none for any other ID.
-    const auto knobFor = [this] (const juce::String& id) -> juce::Slider*
+    MorphBlend::blendAll (current, target, t, [this, &knobs] (const juce::String& id, float value)
     {
-        const std::pair<const juce::String*, juce::Slider*> others[] = {
-            { &P::paramLowPass, &lowPassKnob }, { &P::paramHighPass, &highPassKnob },
-            { &P::paramWetDry, &wetDryKnob }, { &P::paramOutputGain, &outputGainKnob },
-            { &P::paramLeftDelay, &leftDelaySlider }, { &P::paramRightDelay, &rightDelaySlider },
-        };
-
-        for (size_t band = 0; band < bandParameterIds.size(); ++band)
-            if (*bandParameterIds[band] == id)
-                return &bandKnobs[band];
-
-        for (const auto& [parameterId, knob] : others)
-            if (*parameterId == id)
-                return knob;
-
-        return nullptr;
-    };
-
-    MorphBlend::blendAll (current, target, t, [&knobFor] (const juce::String& id, float value)
-    {
-        if (auto* knob = knobFor (id))
-            knob->setValue (value, juce::sendNotificationAsync);
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            if (*knobs[i].second == id)
+            {
+                knobs[i].first->setValue (value, juce::dontSendNotification);
+                knobWritePending[i] = true;
+                triggerAsyncUpdate();
+            }
+        }
     });
+}
+
+void FilterBankGui::handleAsyncUpdate()
+{
+    if (knobWritesStamp != audioProcessor.hostRestoresBegun.load())
+    {
+        dropPendingKnobWrites();
+        return;
+    }
+
+    const auto knobs = morphKnobs();
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        if (! std::exchange (knobWritePending[i], false))
+            continue;
+
+        // What the knob's attachment does with its slider's value.
+        if (auto* parameter = audioProcessor.treeState.getParameter (*knobs[i].second))
+        {
+            const auto normalised = parameter->convertTo0to1 ((float) knobs[i].first->getValue());
+
+            if (parameter->getValue() != normalised)
+                parameter->setValueNotifyingHost (normalised);
+        }
+    }
+}
+
+void FilterBankGui::dropPendingKnobWrites()
+{
+    cancelPendingUpdate();
+    const auto knobs = morphKnobs();
+
+    // The knobs show their parameters again: a restore that left a parameter
+    // as it was tells its knob nothing.
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (std::exchange (knobWritePending[i], false))
+            if (auto* parameter = audioProcessor.treeState.getParameter (*knobs[i].second))
+                knobs[i].first->setValue (parameter->convertFrom0to1 (parameter->getValue()), juce::dontSendNotification);
 }

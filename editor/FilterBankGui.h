@@ -26,7 +26,8 @@
 class FilterBankGui : public juce::AudioProcessorEditor,
                       public juce::Button::Listener,
                       public juce::Slider::Listener,
-                      public juce::Timer
+                      public juce::Timer,
+                      private juce::AsyncUpdater
 {
 public:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -108,7 +109,21 @@ private:
     void showMenu();
     void openManual();
     void takeAboutSnapshot();
-    void applyMorph();
+    // Blends the knobs for the slider's position, for a request made while
+    // the processor's host restore count was `stamp`.
+    void applyMorph (uint32_t stamp);
+
+    // The morph sets its knobs at once and their parameters a moment later,
+    // as the knobs' own notifications would: unless a host restore came in
+    // between, which supersedes the blend.
+    void handleAsyncUpdate() override;
+    void dropPendingKnobWrites();
+    static constexpr int numMorphKnobs = 18;
+    std::array<std::pair<juce::Slider*, const juce::String*>, numMorphKnobs> morphKnobs();
+    std::array<bool, numMorphKnobs> knobWritePending {};
+    uint32_t knobWritesStamp = 0;
+
+    bool hostRestoreUnannounced() const;
 
     // The morph slider follows its parameter whatever moved it: the user, the
     // host's automation, a restored state, or (in a host) the attachment

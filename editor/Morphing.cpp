@@ -5,6 +5,8 @@
 #include "StateBlock.h"
 #include "TreeChildren.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier extra2Type ("EXTRA2");
@@ -33,6 +35,8 @@ void MorphingLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
 Morphing::Morphing (GrendalAudioProcessor& p)
     : AudioProcessorEditor (&p), audioProcessor (p)
 {
+    morphChangedStamp = audioProcessor.hostRestoresBegun.load();
+
     morphCombo.onChange = [this] { presetMenuChanged(); };
 
     morphCombo.setLookAndFeel (&morphLookAndFeel);
@@ -93,9 +97,11 @@ int Morphing::positionOfTarget (const juce::Array<juce::File>& files, const juce
     return 0;
 }
 
-void Morphing::scanPresets()
+void Morphing::scanPresets (bool morphFollows)
 {
     repaint();
+    scanReportPending = true;
+    scanReportMorphs = morphFollows;
 
     const auto files = PresetFileAccess::indexStampedList (audioProcessor.presetManager);
     fillMenu (files, juce::sendNotificationAsync);
@@ -161,7 +167,19 @@ juce::String Morphing::getMorphPresetName()
 
 void Morphing::comboBoxChanged (juce::ComboBox*)
 {
-    morphChanged = 1;
+    const auto fromScan = std::exchange (scanReportPending, false);
+
+    // Made before the host restored a state: the restored target stands, and
+    // the panel shows it.
+    if (audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced())
+        return;
+
+    if (! fromScan || scanReportMorphs)
+    {
+        morphChanged = 1;
+        morphChangedStamp = audioProcessor.hostRestoresBegun.load();
+    }
+
     repaint();
 
     // The target is stored by its preset name. That is the item's text, but

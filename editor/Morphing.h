@@ -39,9 +39,9 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
 
     // Lists the folder (stamping it) and selects the stored target, posting
-    // the menu's report: after a preset load the target is stored again and
-    // the morph follows.
-    void scanPresets();
+    // the menu's report: after a preset load the target is stored again and,
+    // when `morphFollows`, the morph follows.
+    void scanPresets (bool morphFollows = true);
     juce::String getMorphPresetName();
     void presetMenuChanged();
 
@@ -60,6 +60,11 @@ public:
     juce::File getTargetFile() const;
 
     int morphChanged = 0;
+
+    // The processor's count of host restores when morphChanged was raised: a
+    // host restore since supersedes it.
+    uint32_t morphChangedStamp = 0;
+
     juce::ComboBox morphCombo;
     GrendalAudioProcessor& audioProcessor;
     MorphingLookAndFeel morphLookAndFeel;
@@ -77,6 +82,9 @@ private:
 
     // The files the menu was last filled from, item i from entry i.
     juce::Array<juce::File> listedFiles;
+
+    // The report that scanPresets posted, and whether the morph follows it.
+    bool scanReportPending = false, scanReportMorphs = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Morphing)
 };

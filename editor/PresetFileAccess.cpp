@@ -52,6 +52,25 @@ namespace PresetFileAccess
         return PresetManager::writePresetFile (file, bytes);
     }
 
+    bool storesParameter (const juce::MemoryBlock& bytes, const juce::String& parameterId)
+    {
+        if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+            return false;
+
+        const auto xml = StateBlock::readXml (bytes.getData(), (int) bytes.getSize());
+
+        if (xml == nullptr)
+            return false;
+
+        // What the restore binds: a child of exactly this type and ID (one
+        // without a usable value still sets the parameter, to its default).
+        for (auto* child : xml->getChildIterator())
+            if (child->getTagName() == "PARAM" && child->getStringAttribute ("id") == parameterId)
+                return true;
+
+        return false;
+    }
+
     bool holdsState (const PresetManager& manager, const juce::MemoryBlock& bytes)
     {
         if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())

@@ -40,6 +40,10 @@ namespace PresetFileAccess
     // its text parses and its root is the parameter tree's type.
     bool holdsState (const PresetManager& manager, const juce::MemoryBlock& bytes);
 
+    // True when the state block in `bytes` sets the parameter `parameterId`
+    // when restored, rather than leaving it as it is.
+    bool storesParameter (const juce::MemoryBlock& bytes, const juce::String& parameterId);
+
     // A stored float position as a list position; -1 when it is none.
     int positionFrom (float storedPosition) noexcept;
 }

@@ -58,6 +58,8 @@ PresetManagerGui::PresetManagerGui (GrendalAudioProcessor& p)
       presetIndexAttachment (p.treeState, GrendalAudioProcessor::paramPresetMenuIndexStorer, presetIndexSlider),
       dialogs (std::make_unique<AsyncPresetDialogs>())
 {
+    morphRescanStamp = audioProcessor.hostRestoresBegun.load();
+
     redDotImage = picture (BinaryData::preset_red_dot_png, BinaryData::preset_red_dot_pngSize);
     saveImage = picture (BinaryData::preset_save_png, BinaryData::preset_save_pngSize);
     saveAsImage = picture (BinaryData::preset_save_as_png, BinaryData::preset_save_as_pngSize);
@@ -329,12 +331,18 @@ void PresetManagerGui::storePosition (int position)
 
 void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
 {
-    audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    audioProcessor.restoreFromEditor (bytes.getData(), (int) bytes.getSize());
     lastOwnRestore = audioProcessor.restoresEnded.load();
+}
 
-    // The Q values of the very bytes restored, stored whole for the audio thread.
-    const auto qValues = audioProcessor.presetManager.loadQValuesFromBytes (bytes);
-    audioProcessor.qValuesRand.store (QTableValues::fromArray (qValues));
+bool PresetManagerGui::reportIsSuperseded() const
+{
+    return audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced();
+}
+
+bool PresetManagerGui::showsNameAlone() const
+{
+    return shownText.isNotEmpty() && (shownPreset == juce::File() || ! presetFiles.contains (shownPreset));
 }
 
 //==============================================================================
@@ -344,6 +352,11 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
     // nothing to load and put the menu back: acting on it would reload the
     // preset that is shown.
     if (std::exchange (ignoreEchoReport, false))
+        return;
+
+    // Picked before the host restored a state: the restored state stands, and
+    // the panel shows the preset it names.
+    if (reportIsSuperseded())
         return;
 
     handleMenuChange();
@@ -375,6 +388,8 @@ bool PresetManagerGui::handleMenuChange()
 
     ++comboChangeCount;
     morphRescanRequest = 1;
+    morphRescanStamp = audioProcessor.hostRestoresBegun.load();
+    morphFollowsLoad = ! PresetFileAccess::storesParameter (bytes, GrendalAudioProcessor::paramMorphingSlider);
 
     restoreState (bytes);
 
@@ -395,7 +410,7 @@ void PresetManagerGui::presetMenuChanged()
 {
     armSelectedItemAction (presetCombo, [safe = juce::Component::SafePointer<PresetManagerGui> (this)]
                            {
-                               if (safe != nullptr)
+                               if (safe != nullptr && ! safe->reportIsSuperseded())
                                    safe->handleMenuChange();
                            });
 }
@@ -431,12 +446,25 @@ void PresetManagerGui::step (int direction)
     // that loads: one file that loads nothing (the folder is writable by
     // everyone) must not block the way. The list does not wrap; with nothing
     // selected, next starts at the first preset and previous does nothing.
-    const auto from = presetCombo.getSelectedItemIndex();
+    // A preset whose file has gone leaves its place (the stored position):
+    // the preset now there is next, the one before it previous.
+    const auto selected = presetCombo.getSelectedItemIndex();
+    auto first = direction > 0 ? 0 : -1;
+
+    if (selected >= 0)
+    {
+        first = selected + direction;
+    }
+    else if (showsNameAlone())
+    {
+        if (const auto place = PresetFileAccess::positionFrom (audioProcessor.currentPresetIndex.load()); place >= 0)
+            first = direction > 0 ? place : juce::jmin (place - 1, presetFiles.size() - 1);
+    }
+
     juce::Array<juce::File> candidates;
 
-    if (direction < 0 ? from >= 1 : from < presetFiles.size() - 1)
-        for (auto i = from + direction; juce::isPositiveAndBelow (i, presetFiles.size()); i += direction)
-            candidates.add (presetFiles[i]);
+    for (auto i = first; juce::isPositiveAndBelow (i, presetFiles.size()); i += direction)
+        candidates.add (presetFiles[i]);
 
     for (const auto& candidate : candidates)
     {
@@ -560,10 +588,7 @@ void PresetManagerGui::saveUnderNewName (const juce::File& file)
     juce::MemoryBlock bytes;
 
     if (PresetManager::readPresetFile (presetFiles[index], bytes))
-    {
-        audioProcessor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        lastOwnRestore = audioProcessor.restoresEnded.load();
-    }
+        restoreState (bytes);
 
     audioProcessor.currentPresetIndex.store ((float) index);
     presetCombo.setSelectedId (index + 1, juce::dontSendNotification);

@@ -77,6 +77,18 @@ public:
     // restore: the panel does not follow those.
     uint32_t lastOwnRestore = 0;
 
+    // With morphRescanRequest: the processor's count of host restores when
+    // the load asked for it (a host restore since supersedes the request),
+    // and whether the morph follows the new preset. A preset that stores its
+    // morph position was saved blended already: it stands as stored.
+    uint32_t morphRescanStamp = 0;
+    bool morphFollowsLoad = true;
+
+    // True when the bar shows a preset's name that no listed file has (its
+    // file is gone): there is no preset to morph from or step on from, but
+    // for the place it held.
+    bool showsNameAlone() const;
+
     // Replaces the dialogs (tests answer them without windows).
     void setDialogs (std::unique_ptr<PresetDialogs> newDialogs);
     PresetDialogs& getDialogs() noexcept    { return *dialogs; }
@@ -130,8 +142,12 @@ private:
     juce::String shownText;
     bool ignoreEchoReport = false;
 
-    // Restores `bytes` as the processor's state and takes their Q values.
+    // Restores `bytes` as the processor's state (their Q values with it).
     void restoreState (const juce::MemoryBlock& bytes);
+
+    // A report of the menu that a host restore has overtaken: it was made for
+    // a state that is gone, and is dropped.
+    bool reportIsSuperseded() const;
     void storePosition (int position);
 
     std::unique_ptr<PresetDialogs> dialogs;

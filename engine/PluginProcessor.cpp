@@ -843,7 +843,8 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
     else if (parameterID == paramAButton || parameterID == paramBButton
              || parameterID == paramCButton || parameterID == paramRandButton)
     {
-        if (parameterID == paramRandButton)
+        // A restore brings its own table (or keeps the one in use): it draws none.
+        if (parameterID == paramRandButton && restoringThread.load() != std::this_thread::get_id())
             drawRandomQTable();
 
         countAgain();
@@ -1141,6 +1142,16 @@ juce::ValueTree GrendalAudioProcessor::prepareTreeForRestore (juce::ValueTree& t
 
 void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes, RestoreOrigin::host);
+}
+
+void GrendalAudioProcessor::restoreFromEditor (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes, RestoreOrigin::editor);
+}
+
+void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, RestoreOrigin origin)
+{
     auto xml = StateBlock::readXml (data, sizeInBytes);
 
     if (xml == nullptr)
@@ -1165,10 +1176,26 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // and so is what an earlier restore had yet to write.
     treeGeneration.fetch_add (1);
 
+    const auto hostRestore = origin == RestoreOrigin::host ? hostRestoresBegun.fetch_add (1) + 1 : 0u;
+
+    // The random table is part of the state: it is in place before the
+    // parameters arrive, so that turning Rand on selects it.
+    const auto restoredTable = presetManager.takeQValuesFrom (*xml);
+
+    if (restoredTable.has_value())
+        qValuesRand.store (QTableValues::fromArray (*restoredTable));
+
     restoresBegun.fetch_add (1);
+
+    restoringThread.store (std::this_thread::get_id());
     treeState.replaceState (tree);
+    restoringThread.store ({});
+
     restoredMorphPosition.store (treeState.getRawParameterValue (paramMorphingSlider)->load());
     restoresEnded.fetch_add (1);
+
+    if (restoredTable.has_value())
+        playRestoredRandomTable();
 
     restoreExtras.heldBack = std::move (heldBack);
     restoreExtras.firstAppendedIndex = firstAppendedIndex;
@@ -1181,6 +1208,44 @@ void GrendalAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // what is added here is the message thread's to write.
     if (ownsLiveTree())
         completeRestore (treeState.state, true);
+
+    if (origin == RestoreOrigin::host)
+        announceHostRestore (hostRestore);
+}
+
+// Read by parameterChanged on the audio thread.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free);
+
+void GrendalAudioProcessor::playRestoredRandomTable()
+{
+    const auto randSelected = ! (valueAButton.load() > 0.5f) && ! (valueBButton.load() > 0.5f)
+                              && ! (valueCButton.load() > 0.5f) && valueRandButton.load() > 0.5f;
+
+    if (! randSelected)
+        return;
+
+    // Rand that was on already stays on: no change of "randbtn" selected the
+    // restored table. A redesign clears every filter, so only a new table asks
+    // for one.
+    qSelectionsBegun.fetch_add (1);
+    const auto before = qValuesActive.load();
+    selectQTable (qValuesRand.load());
+    const auto after = qValuesActive.load();
+    qSelectionsEnded.fetch_add (1);
+
+    if (before.values != after.values)
+        updateCoefficients (0.0, 0);
+}
+
+void GrendalAudioProcessor::announceHostRestore (uint32_t count)
+{
+    // The queue keeps its order: a request that it delivers before this
+    // message was made before the restore ended. Restores are serialised, so
+    // the counts arrive in order.
+    auto announce = [announced = announcedHostRestores, count] { announced->store (count); };
+
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || ! juce::MessageManager::callAsync (announce))
+        announce();
 }
 
 //==============================================================================
@@ -1200,7 +1265,7 @@ void GrendalAudioProcessor::loadStartupPreset()
             PresetManager::readPresetFile (presetFiles.getReference (index), block);
     }
 
-    setStateInformation (block.getData(), (int) block.getSize());
+    restoreState (block.getData(), (int) block.getSize(), RestoreOrigin::startUp);
 
     // The Q values come from the bytes just restored, whatever position they
     // name: the file may have been replaced since the lock was released.

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class GrendalAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
@@ -90,6 +91,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // A whole-state restore that the editor makes itself (a preset load, an
+    // A/B switch): the same as the host's, but it supersedes nothing that the
+    // editor has asked for before it.
+    void restoreFromEditor (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -156,6 +162,16 @@ public:
     std::atomic<uint32_t> restoresBegun { 0 }, restoresEnded { 0 };
     std::atomic<float> restoredMorphPosition { 0.0f };
 
+    // The host's restores (neither the editor's nor the start-up load's),
+    // counted as they begin, and as far as the message thread has come to
+    // them: each one that ends posts its count into the message thread's
+    // queue. What the editor asked for before such a restore (a morph move,
+    // a menu's report) is superseded by it. A request made on the message
+    // thread remembers hostRestoresBegun; one that the queue delivers was made
+    // before a restore while hostRestoresAnnounced() lags behind it.
+    std::atomic<uint32_t> hostRestoresBegun { 0 };
+    uint32_t hostRestoresAnnounced() const noexcept    { return announcedHostRestores->load(); }
+
     std::atomic<float> previousBypass { 0.0f };
 
     std::array<juce::AudioBuffer<float>, numPaths> pathBuffers;
@@ -208,6 +224,23 @@ private:
     // Copies a Q table into the active one, completing a short table from table B.
     void selectQTable (const QTableValues& table) noexcept;
     void drawRandomQTable() noexcept;
+
+    enum class RestoreOrigin { host, editor, startUp };
+
+    // The thread whose restore is replacing the tree: its own changes of the
+    // parameters arrive synchronously on it, and turning Rand on is then no
+    // press of the button. (Restores are serialised by stateLock.)
+    std::atomic<std::thread::id> restoringThread {};
+    void restoreState (const void* data, int sizeInBytes, RestoreOrigin origin);
+
+    // Makes a restored random table heard at once when the buttons select
+    // Rand, as a preparation would choose.
+    void playRestoredRandomTable();
+
+    // Posts `count` into the message thread's queue, behind everything the
+    // restore may have overtaken.
+    void announceHostRestore (uint32_t count);
+    const std::shared_ptr<std::atomic<uint32_t>> announcedHostRestores = std::make_shared<std::atomic<uint32_t>> (0u);
 
     // Readies a restored tree for the parameter tree: holds back the children
     // that may not bind a parameter and appends the missing PARAM children

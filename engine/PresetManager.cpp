@@ -724,19 +724,30 @@ juce::Array<float> PresetManager::loadQValuesFromBytes (const juce::MemoryBlock&
     if (xml == nullptr || ! StateBlock::equalsIgnoringCase (xml->getTagName(), rootTag))
         return qValues;
 
+    return takeQValuesFrom (*xml).value_or (qValues);
+}
+
+std::optional<juce::Array<float>> PresetManager::takeQValuesFrom (const juce::XmlElement& root)
+{
+    bool found = false;
+
     for (int k = 0; k < 14; ++k)
     {
         const auto tag = "QVALUES" + juce::String (k);
 
-        for (auto* child : xml->getChildIterator())
+        for (auto* child : root.getChildIterator())
         {
             if (! StateBlock::equalsIgnoringCase (child->getTagName(), tag))
                 continue;
 
             const auto text = child->getStringAttribute ("value").trim();
             qValues.set (k, LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+            found = true;
         }
     }
+
+    if (! found)
+        return std::nullopt;
 
     return qValues;
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 // Lists the preset files of the shared preset folder, orders them, stamps each
@@ -77,6 +78,11 @@ public:
     // A caller that restores the same bytes gets the Q values of exactly the
     // preset it restored, however the file changes in between.
     juce::Array<float> loadQValuesFromBytes (const juce::MemoryBlock& bytes);
+
+    // The same for a parsed tree: takes its Q values into qValues and returns
+    // a copy, or nothing (qValues untouched) when the tree holds no Q-value
+    // child.
+    std::optional<juce::Array<float>> takeQValuesFrom (const juce::XmlElement& root);
 
     // Reads a preset file whole. The folder is writable by every user, so a
     // name ending in the extension may stand for anything: only a regular file

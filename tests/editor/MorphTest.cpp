@@ -136,10 +136,12 @@ TEST_F (Morph, NothingSelectedFallsBackToTheFirstPreset)
     morphTo (0.25);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.65, 1.0e-6);
 
-    // A file that is no preset falls back to the first one too.
+    // A current preset whose file is no preset is no stand-in for another:
+    // nothing moves.
     holder.presetFolder().getChildFile ("Target.Qampreset").replaceWithText ("not a state block");
+    panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     morphTo (0.3);
-    EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.2, 1.0e-6);
+    EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 }
 
 TEST_F (Morph, ADisabledSliderMovesNothing)

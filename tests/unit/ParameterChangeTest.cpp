@@ -268,63 +268,140 @@ TEST (RandomQDraw, AQueuedTreeWriteIsDroppedWhenARestoreReplacedTheTree)
     EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
 }
 
-TEST (RandomQDraw, ARestoreThatChangesRandDrawsIntoTheRestoredTree)
+//==============================================================================
+// The random table is part of a user's sound: a restore that holds one (a
+// host's, a preset load, an A/B switch) brings it back whole, plays it at once
+// when the buttons select Rand, and draws nothing of its own.
+namespace
 {
-    ProcessorHolder processor;
-
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);     // "randbtn" 0
-
-    processor->editorReady = 1;
-    setParameter (*processor, "randbtn", 1.0f);
-
-    const auto t0 = now();
-    processor->setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto t1 = now();
-    testsupport::pumpMessages (300);
-
-    const auto drawn = processor->qValuesRand.toArray();
-    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
-    EXPECT_EQ (countQValueChildren (processor->treeState.state), 14);
-    EXPECT_EQ (treeQValues (processor->treeState.state), drawn);
-}
-
-// The draw a restore causes lands where the parameter tree's own walk puts it:
-// after the block's children, before the PARAM children appended for the
-// parameters the block does not name.
-TEST (RandomQDraw, ARestoresDrawComesBeforeTheParamChildrenItAppends)
-{
-    ProcessorHolder processor;
-
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);     // "randbtn" 0
-
-    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
-    ASSERT_NE (xml, nullptr);
-
-    for (auto* child = xml->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    // A table no draw gives: 2.0 up to 5.25 in steps of 0.25, shifted by `offset`.
+    juce::Array<float> stateTable (float offset)
     {
-        if (child->getStringAttribute ("id") == "noise")
-        {
-            xml->removeChildElement (child, true);
-            break;
-        }
+        juce::Array<float> values;
+
+        for (int k = 0; k < 14; ++k)
+            values.add (2.0f + 0.25f * (float) k + offset);
+
+        return values;
     }
 
-    juce::MemoryBlock withoutNoise;
-    juce::AudioProcessor::copyXmlToBinary (*xml, withoutNoise);
+    // A state block that selects Rand (A off) and holds `table`, if any.
+    juce::MemoryBlock randState (const juce::Array<float>& table, float wetDry = 0.5f)
+    {
+        juce::String xml = "<KerrowQam><PARAM id=\"abtn\" value=\"0\"/><PARAM id=\"randbtn\" value=\"1\"/>"
+                           "<PARAM id=\"wetdry\" value=\"" + juce::String (wetDry) + "\"/>";
 
+        for (int k = 0; k < table.size(); ++k)
+            xml << "<QVALUES" << k << " id=\"q" << k << "\" value=\"" << juce::String (table[k]) << "\"/>";
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml + "</KerrowQam>"), block);
+        return block;
+    }
+
+    void restoreBlock (Processor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    // The Q values a saved state holds, in child order.
+    juce::Array<float> savedQValues (Processor& processor)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto xml = juce::parseXML (stateText (saved));
+        juce::Array<float> values;
+
+        if (xml != nullptr)
+            for (auto* child : xml->getChildIterator())
+                if (child->getTagName().startsWith ("QVALUES"))
+                    values.add ((float) child->getDoubleAttribute ("value"));
+
+        return values;
+    }
+}
+
+TEST (RestoredQTable, IsPlayedAndSavedAsTheStateHoldsItWhetherRandTurnsOnOrWasOn)
+{
+    struct Case { int editorReady; bool randWasOn; };
+
+    for (const auto c : { Case { 0, false }, Case { 1, false }, Case { 0, true }, Case { 1, true } })
+    {
+        SCOPED_TRACE (juce::String ("editorReady ") + juce::String (c.editorReady) + (c.randWasOn ? ", Rand on" : ", Rand off"));
+        ProcessorHolder processor;
+        processor->editorReady = c.editorReady;
+
+        if (c.randWasOn)
+        {
+            // Rand already playing another table (drawn, or an earlier state's).
+            restoreBlock (*processor, randState (stateTable (0.5f)));
+            ASSERT_EQ (processor->getActiveQTable(), stateTable (0.5f));
+        }
+
+        restoreBlock (*processor, randState (stateTable (0.0f)));
+        testsupport::pumpMessages (200);
+
+        EXPECT_EQ (processor->qValuesRand.toArray(), stateTable (0.0f));
+        EXPECT_EQ (processor->getActiveQTable(), stateTable (0.0f));
+        EXPECT_EQ (treeQValues (processor->treeState.state), stateTable (0.0f));
+        EXPECT_EQ (savedQValues (*processor), stateTable (0.0f));
+    }
+}
+
+TEST (RestoredQTable, ARestoreThatTurnsRandOnWithoutATableDrawsNothing)
+{
+    ProcessorHolder processor;
     processor->editorReady = 1;
-    setParameter (*processor, "randbtn", 1.0f);
+    const auto before = processor->qValuesRand.toArray();
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);     // "randbtn" 0, no table
+    ASSERT_FALSE (stateText (saved).contains ("QVALUES"));
+
+    restoreBlock (*processor, randState ({}));
     testsupport::pumpMessages (200);
-    processor->setStateInformation (withoutNoise.getData(), (int) withoutNoise.getSize());
 
-    const auto& state = processor->treeState.state;
-    ASSERT_EQ (state.getNumChildren(), 27 + 14);
+    EXPECT_FLOAT_EQ (processor->valueRandButton.load(), 1.0f);
+    EXPECT_EQ (processor->qValuesRand.toArray(), before);
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
 
-    for (int k = 0; k < 14; ++k)
-        EXPECT_EQ (state.getChild (26 + k).getType().toString(), "QVALUES" + juce::String (k));
+    // Back to the state without Rand: still nothing drawn, nothing kept.
+    restoreBlock (*processor, saved);
+    testsupport::pumpMessages (200);
+    EXPECT_EQ (processor->qValuesRand.toArray(), before);
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
+}
 
-    EXPECT_EQ (state.getChild (40).getType().toString(), "PARAM");
-    EXPECT_EQ (state.getChild (40).getProperty ("id").toString(), "noise");
+TEST (RestoredQTable, AStateWithoutATableKeepsTheOneInUseAndAnotherButtonKeepsItsOwn)
+{
+    ProcessorHolder processor;
+    processor->editorReady = 1;
+    restoreBlock (*processor, randState (stateTable (0.25f)));
+
+    // Rand stays selected, the state names no table: the one in use stays.
+    restoreBlock (*processor, randState ({}, 0.3f));
+    EXPECT_EQ (processor->qValuesRand.toArray(), stateTable (0.25f));
+    EXPECT_EQ (processor->getActiveQTable(), stateTable (0.25f));
+
+    // A state that selects B but carries a table: B plays, the table waits in
+    // the random one for Rand.
+    auto xml = juce::parseXML ("<KerrowQam><PARAM id=\"bbtn\" value=\"1\"/><PARAM id=\"randbtn\" value=\"0\"/>"
+                               "<QVALUES0 id=\"q0\" value=\"3.5\"/></KerrowQam>");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    restoreBlock (*processor, block);
+
+    auto expected = stateTable (0.25f);
+    expected.set (0, 3.5f);
+    EXPECT_EQ (processor->qValuesRand.toArray(), expected);
+    EXPECT_EQ (processor->getActiveQTable(), juce::Array<float> (Processor::qTableB.data(), 14));
+
+    // A press of Rand outside a restore still draws, as before.
+    const auto t0 = now();
+    setParameter (*processor, "bbtn", 0.0f);
+    setParameter (*processor, "randbtn", 1.0f);
+    const auto t1 = now();
+    const auto drawn = processor->qValuesRand.toArray();
+    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
+    EXPECT_EQ (processor->getActiveQTable(), drawn);
 }

@@ -248,11 +248,34 @@ TEST (RealTime, ProcessingStaysFiniteWhileEverythingChangesOnOtherThreads)
     setParameter (processor, "bypass", 1.0f);
     processor.prepareToPlay (44100.0, 256);
 
-    juce::MemoryBlock stateA, stateB;
-    processor.getStateInformation (stateA);
+    // Both states select Rand with a random table of their own, so that every
+    // restore hands the audio thread another table.
+    const auto withRandTable = [&processor] (float q)
+    {
+        for (const auto* id : { "abtn", "bbtn", "cbtn" })
+            setParameter (processor, id, 0.0f);
+
+        setParameter (processor, "randbtn", 1.0f);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        for (int k = 0; k < 14; ++k)
+        {
+            auto* child = xml->getChildByName ("QVALUES" + juce::String (k));
+            child = child != nullptr ? child : xml->createNewChildElement ("QVALUES" + juce::String (k));
+            child->setAttribute ("id", "q" + juce::String (k));
+            child->setAttribute ("value", q + 0.1 * k);
+        }
+
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    };
+
+    const auto stateA = withRandTable (2.0f);
     for (const auto& c : everyParameterChange (1))
         setParameter (processor, c.id, c.value);
-    processor.getStateInformation (stateB);
+    const auto stateB = withRandTable (3.0f);
 
     std::atomic<bool> running { true };
     std::atomic<long> nonFinite { 0 }, blocks { 0 }, changes { 0 }, restores { 0 };

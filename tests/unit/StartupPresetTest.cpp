@@ -149,7 +149,7 @@ TEST_F (StartupPreset, ARootTagDifferingOnlyInCaseIsLoaded)
     EXPECT_EQ (processor.qValuesRand, rampTable());
 }
 
-TEST_F (StartupPreset, ARandPresetBringsItsQValuesWhichTheFirstPreparationMakesActive)
+TEST_F (StartupPreset, ARandPresetPlaysItsQValuesFromTheStart)
 {
     writePreset (folder, "Default.Qampreset",
                  presetXml ("0.0", "<PARAM id=\"abtn\" value=\"0.0\"/><PARAM id=\"randbtn\" value=\"1.0\"/>"
@@ -158,7 +158,7 @@ TEST_F (StartupPreset, ARandPresetBringsItsQValuesWhichTheFirstPreparationMakesA
     GrendalAudioProcessor processor;
 
     EXPECT_EQ (processor.qValuesRand, rampTable());
-    EXPECT_EQ (processor.getActiveQTable(), toArray (GrendalAudioProcessor::qTableB));
+    EXPECT_EQ (processor.getActiveQTable(), rampTable());
     EXPECT_FLOAT_EQ (processor.valueRandButton.load(), 1.0f);
     EXPECT_FLOAT_EQ (processor.valueAButton.load(), 0.0f);
 

@@ -49,11 +49,11 @@ namespace
         return true;
     }
 
-    // A block that changes "randbtn" (so that a ready editor makes the restore
-    // draw), holds children that name parameters without being PARAM children
-    // (held back from binding) and leaves "noise" and "wetdry" unnamed (their
-    // PARAM children are appended).
-    juce::MemoryBlock drawingBlock()
+    // A block that turns "randbtn" on (which in a restore draws nothing, even
+    // with a ready editor), holds children that name parameters without being
+    // PARAM children (held back from binding) and leaves "noise" and "wetdry"
+    // unnamed (their PARAM children are appended).
+    juce::MemoryBlock randOnBlock()
     {
         juce::String children;
 
@@ -106,55 +106,46 @@ TEST (StateOffTheMessageThread, ASaveCarriesAQueuedDrawWithoutWritingTheLiveTree
 TEST (StateOffTheMessageThread, ARestoreOnAHostThreadEndsAsOneOnTheMessageThread)
 {
     ScopedSharedDocuments documents;
-    const auto block = drawingBlock();
+    const auto block = randOnBlock();
+    GrendalAudioProcessor onMessageThread, onHostThreadProcessor;
 
-    // Two draws in different seconds differ; try again until both restores
-    // drew in the same one.
-    for (int attempt = 0; attempt < 5; ++attempt)
+    for (auto* p : { &onMessageThread, &onHostThreadProcessor })
     {
-        GrendalAudioProcessor onMessageThread, onHostThreadProcessor;
-
-        for (auto* p : { &onMessageThread, &onHostThreadProcessor })
-        {
-            p->editorReady = 1;
-            setParameter (*p, "wetdry", 0.5f);
-            juce::MemoryBlock flushed;
-            p->getStateInformation (flushed);
-        }
-
-        restore (onMessageThread, block);
-
-        juce::MemoryBlock savedOnHostThread;
-        onHostThread ([&]
-        {
-            restore (onHostThreadProcessor, block);
-            onHostThreadProcessor.getStateInformation (savedOnHostThread);
-        });
-
-        if (onMessageThread.qValuesRand.toArray() != onHostThreadProcessor.qValuesRand.toArray())
-            continue;
-
-        // Every successful restore leaves an empty history, also after the
-        // children it wrote itself.
-        EXPECT_FALSE (onMessageThread.undoManager.canUndo());
-        EXPECT_EQ (onMessageThread.undoManager.getNumActionsInCurrentTransaction(), 0);
-
-        const auto expected = saveText (onMessageThread);
-        ASSERT_EQ (countQValueChildren (onMessageThread.treeState.state), 14);
-        EXPECT_EQ (textOf (savedOnHostThread), expected);
-
-        // The host thread left its additions to the message thread ...
-        EXPECT_EQ (countQValueChildren (onHostThreadProcessor.treeState.state), 0);
-        EXPECT_FALSE (onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid());
-
-        // ... which writes them where a restore there would have.
-        ASSERT_TRUE (pumpUntil ([&] { return countQValueChildren (onHostThreadProcessor.treeState.state) == 14; }));
-        EXPECT_EQ (saveText (onHostThreadProcessor), expected);
-        EXPECT_FALSE (onHostThreadProcessor.undoManager.canUndo());
-        return;
+        p->editorReady = 1;
+        setParameter (*p, "wetdry", 0.5f);
+        juce::MemoryBlock flushed;
+        p->getStateInformation (flushed);
     }
 
-    FAIL() << "the clock's second turned during every attempt";
+    restore (onMessageThread, block);
+
+    juce::MemoryBlock savedOnHostThread;
+    onHostThread ([&]
+    {
+        restore (onHostThreadProcessor, block);
+        onHostThreadProcessor.getStateInformation (savedOnHostThread);
+    });
+
+    // Turning Rand on in a restore is no press of the button: nothing drawn.
+    EXPECT_EQ (onMessageThread.qValuesRand.toArray(), onHostThreadProcessor.qValuesRand.toArray());
+    EXPECT_EQ (countQValueChildren (onMessageThread.treeState.state), 0);
+
+    // Every successful restore leaves an empty history, also after the
+    // children it wrote itself.
+    EXPECT_FALSE (onMessageThread.undoManager.canUndo());
+    EXPECT_EQ (onMessageThread.undoManager.getNumActionsInCurrentTransaction(), 0);
+
+    const auto expected = saveText (onMessageThread);
+    EXPECT_EQ (textOf (savedOnHostThread), expected);
+
+    // The host thread left its additions to the message thread ...
+    EXPECT_FALSE (onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid());
+
+    // ... which writes them where a restore there would have.
+    ASSERT_TRUE (pumpUntil ([&] { return onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid(); }));
+    EXPECT_EQ (saveText (onHostThreadProcessor), expected);
+    EXPECT_FALSE (onHostThreadProcessor.undoManager.canUndo());
+    EXPECT_EQ (countQValueChildren (onHostThreadProcessor.treeState.state), 0);
 }
 
 // A restore made later replaces what an earlier one had yet to write.
@@ -171,7 +162,7 @@ TEST (StateOffTheMessageThread, ALaterRestoreDropsWhatAnEarlierOneLeftForTheMess
     processor.editorReady = 1;
     onHostThread ([&]
     {
-        restore (processor, drawingBlock());
+        restore (processor, randOnBlock());
         restore (processor, plain);
     });
 

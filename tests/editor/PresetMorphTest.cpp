@@ -1,0 +1,410 @@
+// A preset loads as it was saved; the morph blends only from the preset the
+// bar stands on; a host's restore supersedes whatever the editor had yet to
+// carry out; a restored state plays its own random Q table. The editor is on
+// screen: its paint carries out what the bar and the menus ask for.
+
+#include "EditorTestSupport.h"
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace editortest;
+using namespace presettest;
+
+namespace
+{
+    using P = GrendalAudioProcessor;
+
+    juce::String morphAt (const char* position)    { return "<PARAM id=\"morphS\" value=\"" + juce::String (position) + "\"/>"; }
+    juce::String targetNamed (const char* name)    { return "<EXTRA2 id=\"morphpresetindex\" value=\"" + juce::String (name) + "\"/>"; }
+    juce::String randOn()                          { return "<PARAM id=\"abtn\" value=\"0\"/><PARAM id=\"randbtn\" value=\"1\"/>"; }
+
+    // Default, Alpha, Bravo, Charlie (wet/dry 0, 0.1, 0.2, 0.3, each saved with
+    // the morph at 0), and the project a user saved: Alpha loaded, Charlie as
+    // the target, the morph at 0.3, wet/dry then turned to 0.234.
+    class PresetMorph : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            const char* names[] = { "Default", "Alpha", "Bravo", "Charlie" };
+
+            for (int i = 0; i < 4; ++i)
+                addPreset (names[i], 0.1f * (float) i, morphAt ("0"));
+
+            auto tree = readPreset (file ("Alpha"));
+            setValue (*tree, "pIndex", "1");
+            setValue (*tree, "morphS", "0.3");
+            setValue (*tree, "wetdry", "0.234");
+            auto* target = tree->createNewChildElement ("EXTRA2");
+            target->setAttribute ("id", "morphpresetindex");
+            target->setAttribute ("value", "Charlie");
+            StateBlock::writeXml (*tree, project);
+        }
+
+        void TearDown() override
+        {
+            if (holder.editor != nullptr)
+            {
+                holder.editor->setVisible (false);
+                holder.editor->removeFromDesktop();
+                EditorHolder::pump (20);
+            }
+        }
+
+        juce::File file (const juce::String& name) const    { return holder.presetFolder().getChildFile (name + ".Qampreset"); }
+
+        void addPreset (const juce::String& name, float wetDry, const juce::String& extra, float q = 2.0f)
+        {
+            holder.addPreset (name, presetTree (wetDry, 0, q, extra + "<PRESETNAME id=\"" + name + "\" value=\"0\"/>"));
+        }
+
+        static void setValue (juce::XmlElement& tree, const juce::String& id, const juce::String& value)
+        {
+            for (auto* child : tree.getChildWithTagNameIterator ("PARAM"))
+                if (child->getStringAttribute ("id") == id)
+                    child->setAttribute ("value", value);
+        }
+
+        // The window on screen, as a host shows it.
+        FilterBankGui& openOnScreen()
+        {
+            auto& editor = holder.open();
+            editor.addToDesktop (0);
+            editor.setVisible (true);
+            settle();
+            return holder.panel();
+        }
+
+        // The window paints and what was posted runs, the bar's quiet second
+        // included; then once more for what those paints posted.
+        void settle()
+        {
+            for (int round = 0; round < 2; ++round)
+            {
+                EditorHolder::pump (80);
+                holder.snapshot();
+                holder.panel().presetBar.timerCallback();
+            }
+
+            EditorHolder::pump (80);
+        }
+
+        // What the user does: a pick in a menu, reported as the menu reports it.
+        void pick (int index)          { holder.panel().presetBar.presetCombo.setSelectedItemIndex (index, juce::sendNotificationAsync); settle(); }
+        void pickTarget (int index)    { holder.panel().morphTargetMenu.morphCombo.setSelectedItemIndex (index, juce::sendNotificationAsync); settle(); }
+        void drag (double t)           { holder.panel().morphSlider.setValue (t, juce::sendNotificationSync); settle(); }
+
+        float value (const juce::String& id)    { return parameter (holder.proc(), id); }
+
+        void restoreProject()    { holder.proc().setStateInformation (project.getData(), (int) project.getSize()); }
+
+        // Alpha loaded, Charlie the target, the morph dragged to 0.3.
+        void blendAlphaTowardCharlie()
+        {
+            pick (1);
+            pickTarget (3);
+            drag (0.3);
+            ASSERT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
+        }
+
+        EditorHolder holder;
+        juce::MemoryBlock project;
+    };
+
+    // Every PARAM value a preset file stores, as the parameter it sets holds it.
+    ::testing::AssertionResult standsAsStored (GrendalAudioProcessor& processor, const juce::File& preset)
+    {
+        const auto tree = readPreset (preset);
+
+        if (tree == nullptr)
+            return ::testing::AssertionFailure() << "no preset in " << preset.getFileName();
+
+        int checked = 0;
+
+        for (auto* child : tree->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+            auto* parameterObject = processor.treeState.getParameter (id);
+
+            if (parameterObject == nullptr)
+                continue;
+
+            const auto stored = parameterObject->convertFrom0to1 (parameterObject->convertTo0to1 ((float) child->getDoubleAttribute ("value")));
+
+            if (std::abs (parameter (processor, id) - stored) > 1.0e-6f)
+                return ::testing::AssertionFailure() << id << " is " << parameter (processor, id) << ", stored " << stored;
+
+            ++checked;
+        }
+
+        return ::testing::AssertionSuccess() << checked << " parameters";
+    }
+}
+
+//==============================================================================
+TEST_F (PresetMorph, APresetSavedWithTheMorphAwayFromZeroLoadsAsSaved)
+{
+    enum class Save { underANewName, overTheCurrentPreset };
+
+    for (const auto how : { Save::underANewName, Save::overTheCurrentPreset })
+    {
+        SCOPED_TRACE (how == Save::underANewName ? "save under a new name" : "save over the current preset");
+        holder.close();
+        auto& panel = openOnScreen();
+        blendAlphaTowardCharlie();
+
+        const auto saved = how == Save::underANewName ? file ("T1") : file ("Alpha");
+
+        if (how == Save::underANewName)
+        {
+            panel.presetBar.buttonClicked (&panel.presetBar.saveAsButton);
+            answerSave (*holder.dialogs, saved);
+        }
+        else
+        {
+            panel.presetBar.buttonClicked (&panel.presetBar.saveButton);
+        }
+
+        settle();
+        ASSERT_TRUE (standsAsStored (holder.proc(), saved));
+
+        pick (0);
+        pick (panel.presetBar.presetFiles.indexOf (saved));
+        ASSERT_EQ (panel.presetBar.presetCombo.getText(), saved.getFileNameWithoutExtension());
+
+        EXPECT_TRUE (standsAsStored (holder.proc(), saved));
+        EXPECT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
+        EXPECT_NEAR (value (P::paramMorphingSlider), 0.3f, 1.0e-6f);
+        EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
+        EXPECT_EQ (panel.presetBar.getRedDotState(), 0);
+
+        // The morph still works from there: the stored blend is its start.
+        drag (1.0);
+        EXPECT_NEAR (value (P::paramWetDry), 0.3f, 1.0e-6f);
+    }
+}
+
+TEST_F (PresetMorph, APresetThatStoresNoMorphPositionIsBlendedWhereTheSliderStands)
+{
+    // No "morphS" in the file: the slider stays, and the new preset is
+    // blended there toward the target it names.
+    holder.addPreset ("Echo", presetTree (0.15f, 0, 2.0f, targetNamed ("Charlie")));
+    auto& panel = openOnScreen();
+    pick (1);
+    drag (0.5);
+
+    pick (panel.presetBar.presetFiles.indexOf (file ("Echo")));
+    EXPECT_NEAR (value (P::paramMorphingSlider), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (value (P::paramWetDry), 0.225f, 1.0e-6f);
+
+    // A new target blends too.
+    pickTarget (2);
+    EXPECT_NEAR (value (P::paramWetDry), 0.175f, 1.0e-6f);
+}
+
+//==============================================================================
+// The project's preset (Alpha) can no longer be read: gone, too large, or no
+// preset at all; before the editor opens or while it is open.
+TEST_F (PresetMorph, WithItsPresetUnreadableTheMorphMovesNoKnob)
+{
+    const char* damages[] = { "gone", "too large", "no preset" };
+
+    for (const auto* damage : damages)
+    {
+        for (const bool whileOpen : { false, true })
+        {
+            SCOPED_TRACE (juce::String (damage) + (whileOpen ? ", while open" : ", before opening"));
+            SetUp();
+            holder.close();
+            auto& processor = holder.makeProcessor();
+            restoreProject();
+
+            const auto damageAlpha = [&]
+            {
+                if (juce::String (damage) == "gone")
+                    file ("Alpha").deleteFile();
+                else if (juce::String (damage) == "too large")
+                    writeBytes (file ("Alpha"), paddedBlock (presetTree (0.1f, 1, 2.0f), PresetManager::maxPresetFileSize + 1));
+                else
+                    file ("Alpha").replaceWithText ("not a state block");
+            };
+
+            if (! whileOpen)
+                damageAlpha();
+
+            auto& panel = openOnScreen();
+
+            if (whileOpen)
+                damageAlpha();
+
+            const auto knobValues = [&processor]
+            {
+                juce::Array<float> values;
+
+                for (const auto* id : { &P::paramLowPass, &P::paramHighPass, &P::paramWetDry, &P::paramOutputGain,
+                                        &P::paramLeftDelay, &P::paramRightDelay })
+                    values.add (parameter (processor, *id));
+
+                for (const auto* id : P::bandParameterIds)
+                    values.add (parameter (processor, *id));
+
+                return values;
+            };
+
+            const auto before = knobValues();
+            const auto wetDryKnob = panel.wetDryKnob.getValue();
+
+            panel.morphSlider.setValue (0.6, juce::sendNotificationSync);
+            EXPECT_EQ (panel.wetDryKnob.getValue(), wetDryKnob);
+            settle();
+
+            EXPECT_NEAR (value (P::paramMorphingSlider), 0.6f, 1.0e-6f);
+            EXPECT_EQ (knobValues(), before);
+            EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
+        }
+    }
+}
+
+TEST_F (PresetMorph, StepsGoOnFromThePlaceOfAPresetWhoseFileHasGone)
+{
+    struct Case { int direction; const char* lands; float wetDry; };
+
+    for (const auto c : { Case { 1, "Bravo", 0.2f }, Case { -1, "Default", 0.0f } })
+    {
+        SCOPED_TRACE (c.lands);
+        SetUp();
+        holder.close();
+        holder.makeProcessor();
+        restoreProject();
+        file ("Alpha").deleteFile();
+
+        auto& panel = openOnScreen();
+        ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
+        ASSERT_EQ (panel.presetBar.presetCombo.getSelectedItemIndex(), -1);
+
+        panel.presetBar.buttonClicked (c.direction > 0 ? &panel.presetBar.nextButton : &panel.presetBar.previousButton);
+        settle();
+
+        EXPECT_EQ (panel.presetBar.presetCombo.getText(), c.lands);
+        EXPECT_NEAR (value (P::paramWetDry), c.wetDry, 1.0e-6f);
+    }
+}
+
+//==============================================================================
+// A host restore that lands after a pick, before the paint and the reports
+// that carry the pick out, on the host's thread or on the message thread.
+TEST_F (PresetMorph, AHostRestoreSupersedesWhatAPickLeftUndone)
+{
+    enum class Pick { preset, target };
+
+    for (const auto what : { Pick::preset, Pick::target })
+    {
+        for (const bool onHostThread : { true, false })
+        {
+            SCOPED_TRACE (juce::String (what == Pick::preset ? "preset pick" : "target pick")
+                          + (onHostThread ? ", host thread" : ", message thread"));
+            holder.close();
+            auto& panel = openOnScreen();
+            auto& processor = holder.proc();
+            blendAlphaTowardCharlie();
+
+            // Bravo: the preset loads at once and leaves its morph to the next
+            // paint; the target posts its report.
+            if (what == Pick::preset)
+                panel.presetBar.presetCombo.setSelectedItemIndex (2, juce::sendNotificationSync);
+            else
+                panel.morphTargetMenu.morphCombo.setSelectedItemIndex (2, juce::sendNotificationAsync);
+
+            if (onHostThread)
+                std::thread ([this] { restoreProject(); }).join();
+            else
+                restoreProject();
+
+            const auto restored = testsupport::saveText (processor);
+            settle();
+
+            EXPECT_EQ (testsupport::saveText (processor), restored);
+            EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
+            EXPECT_EQ (childProperty (processor, "EXTRA2", "value"), "Charlie");
+            EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
+            EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
+
+            // What the user does after the restore works as before.
+            drag (1.0);
+            EXPECT_NEAR (value (P::paramWetDry), 0.3f, 1.0e-6f);
+        }
+    }
+}
+
+TEST_F (PresetMorph, AMorphMoveNotYetCarriedOutIsSupersededByAHostRestore)
+{
+    for (const bool onHostThread : { true, false })
+    {
+        SCOPED_TRACE (onHostThread ? "host thread" : "message thread");
+        holder.close();
+        auto& panel = openOnScreen();
+        auto& processor = holder.proc();
+        blendAlphaTowardCharlie();
+
+        // The morph moves the knobs at once, their parameters a moment later;
+        // the host restores in between.
+        panel.morphSlider.setValue (0.8, juce::sendNotificationSync);
+        ASSERT_NEAR (panel.wetDryKnob.getValue(), 0.26, 1.0e-6);
+
+        if (onHostThread)
+            std::thread ([this] { restoreProject(); }).join();
+        else
+            restoreProject();
+
+        const auto restored = testsupport::saveText (processor);
+        settle();
+
+        EXPECT_EQ (testsupport::saveText (processor), restored);
+        EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.234, 1.0e-6);
+
+        drag (0.0);
+        EXPECT_NEAR (value (P::paramWetDry), 0.1f, 1.0e-6f);
+    }
+}
+
+//==============================================================================
+// The editor's own restores bring their random Q tables: a pick, and the A/B
+// switch between slots that hold different ones. Rand is pressed by no restore.
+TEST_F (PresetMorph, PickedPresetsAndABSlotsPlayTheirOwnRandomTables)
+{
+    addPreset ("Rand1", 0.4f, randOn(), 2.5f);
+    addPreset ("Rand2", 0.5f, randOn(), 3.5f);
+    auto& panel = openOnScreen();
+    auto& processor = holder.proc();
+    processor.editorReady = 1;
+
+    const auto& files = panel.presetBar.presetFiles;
+
+    for (const auto* name : { "Rand1", "Rand2" })
+    {
+        SCOPED_TRACE (name);
+        pick (files.indexOf (file (name)));
+        const auto table = qTableFor (juce::String (name) == "Rand1" ? 2.5f : 3.5f);
+        EXPECT_EQ (processor.getActiveQTable(), table);
+        EXPECT_EQ (processor.qValuesRand.toArray(), table);
+        EXPECT_TRUE (testsupport::saveText (processor).contains ("QVALUES13"));
+    }
+
+    // Slot B holds Rand1's state, slot A (active) Rand2's.
+    juce::MemoryBlock rand1;
+    PresetManager::readPresetFile (file ("Rand1"), rand1);
+    processor.stateSlotB = rand1;
+
+    for (const auto [toA, q] : { std::pair { false, 2.5f }, std::pair { true, 3.5f }, std::pair { false, 2.5f } })
+    {
+        panel.abToggle.setToggleState (toA, juce::dontSendNotification);
+        panel.buttonClicked (&panel.abToggle);
+        settle();
+        EXPECT_EQ (processor.getActiveQTable(), qTableFor (q)) << (toA ? "A" : "B");
+        EXPECT_EQ (processor.qValuesRand.toArray(), qTableFor (q)) << (toA ? "A" : "B");
+    }
+}
