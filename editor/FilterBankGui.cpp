@@ -632,11 +632,6 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
         applyMorph (stamp);
 }
 
-bool FilterBankGui::hostRestoreUnannounced() const
-{
-    return audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced();
-}
-
 bool FilterBankGui::isMorphMove()
 {
     // Positions are on a grid of thousandths; this only absorbs the rounding
@@ -650,7 +645,7 @@ bool FilterBankGui::isMorphMove()
     // the message thread has come to the host's last restore, what moves the
     // slider was posted before it (the host's automation, the attachment
     // catching up): the restore supersedes it.
-    if (audioProcessor.restoresBegun.load() != ended || hostRestoreUnannounced())
+    if (audioProcessor.restoresBegun.load() != ended || audioProcessor.hostRestoreOutstanding())
     {
         morphPosition = position;
         return false;

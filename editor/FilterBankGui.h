@@ -123,8 +123,6 @@ private:
     std::array<bool, numMorphKnobs> knobWritePending {};
     uint32_t knobWritesStamp = 0;
 
-    bool hostRestoreUnannounced() const;
-
     // The morph slider follows its parameter whatever moved it: the user, the
     // host's automation, a restored state, or (in a host) the attachment
     // giving the slider its value only after the editor was built. Only the

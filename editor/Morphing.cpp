@@ -171,7 +171,7 @@ void Morphing::comboBoxChanged (juce::ComboBox*)
 
     // Made before the host restored a state: the restored target stands, and
     // the panel shows it.
-    if (audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced())
+    if (audioProcessor.hostRestoreOutstanding())
         return;
 
     if (! fromScan || scanReportMorphs)

@@ -335,11 +335,6 @@ void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
     lastOwnRestore = audioProcessor.restoresEnded.load();
 }
 
-bool PresetManagerGui::reportIsSuperseded() const
-{
-    return audioProcessor.hostRestoresBegun.load() != audioProcessor.hostRestoresAnnounced();
-}
-
 bool PresetManagerGui::showsNameAlone() const
 {
     return shownText.isNotEmpty() && (shownPreset == juce::File() || ! presetFiles.contains (shownPreset));
@@ -356,7 +351,7 @@ void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 
     // Picked before the host restored a state: the restored state stands, and
     // the panel shows the preset it names.
-    if (reportIsSuperseded())
+    if (audioProcessor.hostRestoreOutstanding())
         return;
 
     handleMenuChange();
@@ -410,7 +405,7 @@ void PresetManagerGui::presetMenuChanged()
 {
     armSelectedItemAction (presetCombo, [safe = juce::Component::SafePointer<PresetManagerGui> (this)]
                            {
-                               if (safe != nullptr && ! safe->reportIsSuperseded())
+                               if (safe != nullptr && ! safe->audioProcessor.hostRestoreOutstanding())
                                    safe->handleMenuChange();
                            });
 }

@@ -145,9 +145,6 @@ private:
     // Restores `bytes` as the processor's state (their Q values with it).
     void restoreState (const juce::MemoryBlock& bytes);
 
-    // A report of the menu that a host restore has overtaken: it was made for
-    // a state that is gone, and is dropped.
-    bool reportIsSuperseded() const;
     void storePosition (int position);
 
     std::unique_ptr<PresetDialogs> dialogs;

@@ -172,6 +172,10 @@ public:
     std::atomic<uint32_t> hostRestoresBegun { 0 };
     uint32_t hostRestoresAnnounced() const noexcept    { return announcedHostRestores->load(); }
 
+    // True while the message thread has yet to come to the host's last
+    // restore: whatever it delivers meanwhile was asked for before it.
+    bool hostRestoreOutstanding() const noexcept    { return hostRestoresBegun.load() != hostRestoresAnnounced(); }
+
     std::atomic<float> previousBypass { 0.0f };
 
     std::array<juce::AudioBuffer<float>, numPaths> pathBuffers;

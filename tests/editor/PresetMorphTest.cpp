@@ -101,6 +101,21 @@ namespace
 
         void restoreProject()    { holder.proc().setStateInformation (project.getData(), (int) project.getSize()); }
 
+        // The host restores the project on a thread of its own or on the
+        // message thread; what it restored is read back before anything else
+        // runs, then the editor goes on.
+        juce::String restoreProjectAsTheHost (bool onHostThread)
+        {
+            if (onHostThread)
+                std::thread ([this] { restoreProject(); }).join();
+            else
+                restoreProject();
+
+            const auto restored = testsupport::saveText (holder.proc());
+            settle();
+            return restored;
+        }
+
         // Alpha loaded, Charlie the target, the morph dragged to 0.3.
         void blendAlphaTowardCharlie()
         {
@@ -318,13 +333,7 @@ TEST_F (PresetMorph, AHostRestoreSupersedesWhatAPickLeftUndone)
             else
                 panel.morphTargetMenu.morphCombo.setSelectedItemIndex (2, juce::sendNotificationAsync);
 
-            if (onHostThread)
-                std::thread ([this] { restoreProject(); }).join();
-            else
-                restoreProject();
-
-            const auto restored = testsupport::saveText (processor);
-            settle();
+            const auto restored = restoreProjectAsTheHost (onHostThread);
 
             EXPECT_EQ (testsupport::saveText (processor), restored);
             EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
@@ -354,13 +363,7 @@ TEST_F (PresetMorph, AMorphMoveNotYetCarriedOutIsSupersededByAHostRestore)
         panel.morphSlider.setValue (0.8, juce::sendNotificationSync);
         ASSERT_NEAR (panel.wetDryKnob.getValue(), 0.26, 1.0e-6);
 
-        if (onHostThread)
-            std::thread ([this] { restoreProject(); }).join();
-        else
-            restoreProject();
-
-        const auto restored = testsupport::saveText (processor);
-        settle();
+        const auto restored = restoreProjectAsTheHost (onHostThread);
 
         EXPECT_EQ (testsupport::saveText (processor), restored);
         EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
