@@ -27,7 +27,10 @@ namespace
     class PresetMorph : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        void SetUp() override    { writePresetsAndProject(); }
+
+        // Also between the cases of a table, which damage or remove presets.
+        void writePresetsAndProject()
         {
             const char* names[] = { "Default", "Alpha", "Bravo", "Charlie" };
 
@@ -232,7 +235,7 @@ TEST_F (PresetMorph, WithItsPresetUnreadableTheMorphMovesNoKnob)
         for (const bool whileOpen : { false, true })
         {
             SCOPED_TRACE (juce::String (damage) + (whileOpen ? ", while open" : ", before opening"));
-            SetUp();
+            writePresetsAndProject();
             holder.close();
             auto& processor = holder.makeProcessor();
             restoreProject();
@@ -290,7 +293,7 @@ TEST_F (PresetMorph, StepsGoOnFromThePlaceOfAPresetWhoseFileHasGone)
     for (const auto c : { Case { 1, "Bravo", 0.2f }, Case { -1, "Default", 0.0f } })
     {
         SCOPED_TRACE (c.lands);
-        SetUp();
+        writePresetsAndProject();
         holder.close();
         holder.makeProcessor();
         restoreProject();
