@@ -781,16 +781,18 @@ void FilterBankGui::applyMorph (uint32_t stamp)
 
 void FilterBankGui::handleAsyncUpdate()
 {
-    if (knobWritesStamp != audioProcessor.hostRestoresBegun.load())
-    {
-        dropPendingKnobWrites();
-        return;
-    }
-
     const auto knobs = morphKnobs();
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
+        // Looked at before every write: a host restore on another thread may
+        // begin while these run, and what comes after it must not land.
+        if (knobWritesStamp != audioProcessor.hostRestoresBegun.load())
+        {
+            dropPendingKnobWrites();
+            return;
+        }
+
         if (! std::exchange (knobWritePending[i], false))
             continue;
 
