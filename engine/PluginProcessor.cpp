@@ -1267,9 +1267,10 @@ void GrendalAudioProcessor::loadStartupPreset()
 
     restoreState (block.getData(), (int) block.getSize(), RestoreOrigin::startUp);
 
-    // The Q values come from the bytes just restored, whatever position they
-    // name: the file may have been replaced since the lock was released.
-    qValuesRand = presetManager.loadQValuesFromBytes (block);
+    // The restore took the Q values of the bytes it restored, whatever position
+    // they name (the file may have been replaced since the lock was released),
+    // into the preset manager's table; without any, that table is still empty.
+    qValuesRand = presetManager.qValues;
 
     getStateInformation (stateSlotA);
     getStateInformation (stateSlotB);

@@ -168,13 +168,12 @@ public:
     // queue. What the editor asked for before such a restore (a morph move,
     // a menu's report) is superseded by it. A request made on the message
     // thread remembers hostRestoresBegun; one that the queue delivers was made
-    // before a restore while hostRestoresAnnounced() lags behind it.
+    // before a restore while the announced count lags behind it.
     std::atomic<uint32_t> hostRestoresBegun { 0 };
-    uint32_t hostRestoresAnnounced() const noexcept    { return announcedHostRestores->load(); }
 
     // True while the message thread has yet to come to the host's last
     // restore: whatever it delivers meanwhile was asked for before it.
-    bool hostRestoreOutstanding() const noexcept    { return hostRestoresBegun.load() != hostRestoresAnnounced(); }
+    bool hostRestoreOutstanding() const noexcept    { return hostRestoresBegun.load() != announcedHostRestores->load(); }
 
     std::atomic<float> previousBypass { 0.0f };
 
