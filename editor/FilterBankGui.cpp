@@ -6,6 +6,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
     using P = GrendalAudioProcessor;
@@ -84,14 +86,20 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     oddEvenSwitch.addListener (this);
     addAndMakeVisible (oddEvenSwitch);
 
-    for (auto* button : { &aButton, &bButton, &cButton, &randButton })
+    // One of four for the user's clicks, but four parameters for the host:
+    // no radio group, which would turn a button off whenever the host lit
+    // another, and write that back. A click never toggles by itself; the
+    // panel lights the clicked button alone.
+    for (auto* button : patternButtons())
     {
-        button->setClickingTogglesState (true);
+        button->setClickingTogglesState (false);
         addAndMakeVisible (button);
         button->setTriggeredOnMouseDown (true);
         button->addListener (this);
-        button->setRadioGroupId (1, juce::dontSendNotification);
     }
+
+    for (size_t i = 0; i < patternLit.size(); ++i)
+        patternLit[i] = patternButtons()[i]->getToggleState();
 
     for (auto index : captionInitOrder)
         initLabel (&lrLabels[(size_t) index], PanelLayout::lrCaptions[index].text);
@@ -465,6 +473,12 @@ void FilterBankGui::buttonClicked (juce::Button* button)
         return;
     }
 
+    if (const auto pattern = patternButtons(); std::find (pattern.begin(), pattern.end(), button) != pattern.end())
+    {
+        patternClicked (*button);
+        return;
+    }
+
     if (button == &abToggle)
     {
         const bool aBecomesActive = abToggle.getToggleState();
@@ -500,6 +514,32 @@ void FilterBankGui::buttonClicked (juce::Button* button)
                                                                       : audioProcessor.stateSlotA);
         copyBlinkCounter = 1;
     }
+}
+
+std::array<juce::Button*, 4> FilterBankGui::patternButtons()
+{
+    return { &aButton, &bButton, &cButton, &randButton };
+}
+
+void FilterBankGui::patternClicked (juce::Button& clicked)
+{
+    const auto buttons = patternButtons();
+    const auto index = (size_t) (std::find (buttons.begin(), buttons.end(), &clicked) - buttons.begin());
+    const bool lit = clicked.getToggleState();
+
+    // These buttons never toggle on a click: one that changed was moved by
+    // its parameter (a restore, the host), which is no click of the user's.
+    if (lit != std::exchange (patternLit[index], lit))
+        return;
+
+    // The others go off before the clicked one lights, each written by its
+    // own attachment; a click on a lit button writes nothing for it.
+    for (auto* other : buttons)
+        if (other != &clicked && other->getToggleState())
+            other->setToggleState (false, juce::sendNotificationSync);
+
+    if (! lit)
+        clicked.setToggleState (true, juce::sendNotificationSync);
 }
 
 void FilterBankGui::showMenu()
@@ -641,14 +681,29 @@ bool FilterBankGui::isMorphMove()
     const auto ended = audioProcessor.restoresEnded.load();
 
     // A restore under way (on this thread, or on another with the slider
-    // told at once) brought this position with the rest of its state. Until
-    // the message thread has come to the host's last restore, what moves the
-    // slider was posted before it (the host's automation, the attachment
-    // catching up): the restore supersedes it.
-    if (audioProcessor.restoresBegun.load() != ended || audioProcessor.hostRestoreOutstanding())
+    // told at once) brought this position with the rest of its state.
+    if (audioProcessor.restoresBegun.load() != ended)
     {
         morphPosition = position;
         return false;
+    }
+
+    // Until the message thread has come to the host's last restore, what
+    // moves the slider was posted before it (the host's automation, the
+    // attachment catching up), and the restore supersedes it; unless the
+    // position is that of a move that arrived after the restore began,
+    // which a slider update still waiting from before took up.
+    if (audioProcessor.hostRestoreOutstanding())
+    {
+        const auto move = audioProcessor.getLastMorphMove();
+        const bool movedSinceRestore = move.hostRestoresBegun == audioProcessor.hostRestoresBegun.load()
+                                       && same (position, (double) move.position);
+
+        if (! movedSinceRestore)
+        {
+            morphPosition = position;
+            return false;
+        }
     }
 
     // The first movement since a restore ended: the restore's own when it

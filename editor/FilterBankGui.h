@@ -106,6 +106,12 @@ public:
     SliderAttachment morphAttachment;
 
 private:
+    // The four pattern buttons in the order A, B, C, Rand, and the toggle
+    // state each showed when the panel last heard of it.
+    std::array<juce::Button*, 4> patternButtons();
+    std::array<bool, 4> patternLit {};
+    void patternClicked (juce::Button&);
+
     void showMenu();
     void openManual();
     void takeAboutSnapshot();

@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 #include "StateBlock.h"
+#include "LeadingNumber.h"
 #include "PluginEditor.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -485,15 +487,18 @@ void GrendalAudioProcessor::applyRequestedDesign() noexcept
     }
 }
 
+QTableValues GrendalAudioProcessor::completedFromTableB (QTableValues table) noexcept
+{
+    for (int i = table.size; i < QTableValues::capacity; ++i)
+        table.values[(size_t) i] = qTableB[(size_t) i];
+
+    table.size = QTableValues::capacity;
+    return table;
+}
+
 void GrendalAudioProcessor::selectQTable (const QTableValues& table) noexcept
 {
-    auto active = table;
-
-    for (int i = active.size; i < QTableValues::capacity; ++i)
-        active.values[(size_t) i] = qTableB[(size_t) i];
-
-    active.size = QTableValues::capacity;
-    qValuesActive.store (active);
+    qValuesActive.store (completedFromTableB (table));
 }
 
 //==============================================================================
@@ -512,7 +517,7 @@ void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     while (designBusy.exchange (true))
         std::this_thread::yield();
 
-    selectQTableFromButtons();
+    selectQTableFromButtons (true);
 
     const auto numInputs = getTotalNumInputChannels();
 
@@ -568,22 +573,16 @@ void GrendalAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     designBusy.store (false);
 }
 
-void GrendalAudioProcessor::selectQTableFromButtons()
+void GrendalAudioProcessor::selectQTableFromButtons (bool fromPreparation) noexcept
 {
-    // The first button above 0.5 in the order A, B, C, Rand decides. A switch
-    // change running meanwhile could otherwise be overwritten with a choice
-    // made from mirrors older than it: then the choice is made again, once no
-    // change is half done and none began while choosing.
+    // Every button change stores its mirror before it counts itself, and then
+    // chooses too. A choice that saw no count move while it read the mirrors
+    // saw every change counted before it; a change counted later chooses (and
+    // stores) after it. So the last table stored is always chosen from the
+    // latest mirrors, with no waiting on any thread.
     for (;;)
     {
-        const auto begun = qSelectionsBegun.load();
-
-        if (qSelectionsEnded.load() != begun)
-        {
-            std::this_thread::yield();
-            continue;
-        }
-
+        const auto requests = qSelectionRequests.load();
         std::optional<QTableValues> chosen;
 
         if (valueAButton.load() > 0.5f)         chosen = QTableValues::fromArray (qValuesA);
@@ -591,12 +590,13 @@ void GrendalAudioProcessor::selectQTableFromButtons()
         else if (valueCButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesC);
         else if (valueRandButton.load() > 0.5f) chosen = qValuesRand.load();
 
-        probe (PreparationStep::qTableChosen);
+        if (fromPreparation)
+            probe (PreparationStep::qTableChosen);
 
         if (chosen.has_value())
             selectQTable (*chosen);
 
-        if (qSelectionsBegun.load() == begun)
+        if (qSelectionRequests.load() == requests)
             return;
     }
 }
@@ -849,31 +849,17 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
 
         countAgain();
 
-        // A preparation choosing from the mirrors meanwhile chooses again.
-        qSelectionsBegun.fetch_add (1);
+        auto& mirror = parameterID == paramAButton ? valueAButton
+                     : parameterID == paramBButton ? valueBButton
+                     : parameterID == paramCButton ? valueCButton
+                                                   : valueRandButton;
+        mirror.exchange (newValue);
 
-        if (parameterID == paramAButton)
-        {
-            valueAButton.exchange (newValue);
-            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesA));
-        }
-        else if (parameterID == paramBButton)
-        {
-            valueBButton.exchange (newValue);
-            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesB));
-        }
-        else if (parameterID == paramCButton)
-        {
-            valueCButton.exchange (newValue);
-            if (newValue > 0.5f) selectQTable (QTableValues::fromArray (qValuesC));
-        }
-        else
-        {
-            valueRandButton.exchange (newValue);
-            if (newValue > 0.5f) selectQTable (qValuesRand.load());
-        }
-
-        qSelectionsEnded.fetch_add (1);
+        // Host controls and automation lanes can light two buttons: the state
+        // then plays what a preparation would choose for it, not whichever
+        // button happened to change last.
+        qSelectionRequests.fetch_add (1);
+        selectQTableFromButtons();
 
         // No rate goes with the request: the design takes the stored one when
         // it is made.
@@ -906,8 +892,28 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
     {
         countAgain();
         valueMorphingSlider.exchange (newValue);
+
+        if (restoringThread.load() != std::this_thread::get_id())
+        {
+            uint32_t bits = 0;
+            std::memcpy (&bits, &newValue, sizeof (bits));
+            lastMorphMove.store ((uint64_t) hostRestoresBegun.load() << 32 | bits);
+        }
     }
 }
+
+GrendalAudioProcessor::MorphMove GrendalAudioProcessor::getLastMorphMove() const noexcept
+{
+    const auto moved = lastMorphMove.load();
+    const auto bits = (uint32_t) moved;
+    MorphMove move;
+    move.hostRestoresBegun = (uint32_t) (moved >> 32);
+    std::memcpy (&move.position, &bits, sizeof (bits));
+    return move;
+}
+
+// Stored by parameterChanged on the audio thread.
+static_assert (std::atomic<uint64_t>::is_always_lock_free);
 
 void GrendalAudioProcessor::drawRandomQTable() noexcept
 {
@@ -994,6 +1000,44 @@ void GrendalAudioProcessor::writeQDraw (juce::ValueTree root, const PendingQDraw
     }
 }
 
+void GrendalAudioProcessor::writeMissingQValues (juce::ValueTree root, const QTableValues& table, int insertIndex)
+{
+    static const juce::Identifier valueProperty ("value");
+
+    for (int k = 0; k < table.size; ++k)
+    {
+        // What a reader of the saved block takes for k: the last child of the
+        // tag, compared ignoring case, read as the preset reader reads it.
+        const auto tag = "QVALUES" + juce::String (k);
+        juce::ValueTree holder;
+
+        for (const auto& child : root)
+            if (StateBlock::equalsIgnoringCase (child.getType().toString(), tag))
+                holder = child;
+
+        const auto wanted = table.values[(size_t) k];
+
+        if (holder.isValid())
+        {
+            const auto text = holder.getProperty (valueProperty).toString().trim();
+
+            if (LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()) == wanted)
+                continue;
+        }
+        else
+        {
+            holder = juce::ValueTree (juce::Identifier (tag));
+            holder.setProperty ("id", "q" + juce::String (k), nullptr);
+            root.addChild (holder, insertIndex, nullptr);
+
+            if (insertIndex >= 0)
+                ++insertIndex;
+        }
+
+        holder.setProperty (valueProperty, (double) wanted, nullptr);
+    }
+}
+
 void GrendalAudioProcessor::completeRestore (juce::ValueTree root, bool live)
 {
     const auto& extras = restoreExtras;
@@ -1003,15 +1047,20 @@ void GrendalAudioProcessor::completeRestore (juce::ValueTree root, bool live)
     for (const auto& [index, child] : extras.heldBack)
         root.addChild (live ? child : child.createCopy(), index, nullptr);
 
-    // A draw that the restore caused adds its children where the parameter
-    // tree's own walk would have: after the block's children, before the
-    // PARAM children appended for parameters the block does not name. A later
+    // What the restore adds of the Q values goes where the parameter tree's
+    // own walk would have put it: after the block's children, before the
+    // PARAM children appended for parameters the block does not name.
+    const auto afterBlock = [&] { return firstAppended.isValid() ? root.indexOf (firstAppended) : -1; };
+
+    if (extras.playedRandomTable.has_value())
+        writeMissingQValues (root, *extras.playedRandomTable, afterBlock());
+
+    // A draw since the restore began is newer than the table above. A later
     // draw writes the same children, so it may take the restore's place.
     PendingQDraw draw;
 
     if (takePendingDraw (draw, live))
-        writeQDraw (root, draw,
-                    extras.restoreDrew && firstAppended.isValid() ? root.indexOf (firstAppended) : -1,
+        writeQDraw (root, draw, extras.restoreDrew ? afterBlock() : -1,
                     live && juce::MessageManager::existsAndIsCurrentThread() ? &undoManager : nullptr);
 
     if (live)
@@ -1194,11 +1243,15 @@ void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, Res
     restoredMorphPosition.store (treeState.getRawParameterValue (paramMorphingSlider)->load());
     restoresEnded.fetch_add (1);
 
-    if (restoredTable.has_value())
-        playRestoredRandomTable();
+    settleQTableAfterRestore();
 
     restoreExtras.heldBack = std::move (heldBack);
     restoreExtras.firstAppendedIndex = firstAppendedIndex;
+    restoreExtras.playedRandomTable.reset();
+
+    if (const auto randomTable = qValuesRand.load(); randomTable.size > 0)
+        restoreExtras.playedRandomTable = completedFromTableB (randomTable);
+
     restoreExtras.pending = true;
 
     PendingQDraw draw;
@@ -1216,24 +1269,14 @@ void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, Res
 // Read by parameterChanged on the audio thread.
 static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
-void GrendalAudioProcessor::playRestoredRandomTable()
+void GrendalAudioProcessor::settleQTableAfterRestore()
 {
-    const auto randSelected = ! (valueAButton.load() > 0.5f) && ! (valueBButton.load() > 0.5f)
-                              && ! (valueCButton.load() > 0.5f) && valueRandButton.load() > 0.5f;
-
-    if (! randSelected)
-        return;
-
-    // Rand that was on already stays on: no change of "randbtn" selected the
-    // restored table. A redesign clears every filter, so only a new table asks
-    // for one.
-    qSelectionsBegun.fetch_add (1);
+    // Buttons that the restore left as they were told the engine nothing: Rand
+    // on before and after, with a new table in qValuesRand.
     const auto before = qValuesActive.load();
-    selectQTable (qValuesRand.load());
-    const auto after = qValuesActive.load();
-    qSelectionsEnded.fetch_add (1);
+    selectQTableFromButtons();
 
-    if (before.values != after.values)
+    if (before.values != qValuesActive.load().values)
         updateCoefficients (0.0, 0);
 }
 
@@ -1265,12 +1308,12 @@ void GrendalAudioProcessor::loadStartupPreset()
             PresetManager::readPresetFile (presetFiles.getReference (index), block);
     }
 
+    // Until a preset brings a table, none has been drawn or brought: Rand
+    // plays table B, and the state holds no table. The restore takes the Q
+    // values of the bytes it restores, whatever position they name (the file
+    // may have been replaced since the lock was released).
+    qValuesRand = juce::Array<float>();
     restoreState (block.getData(), (int) block.getSize(), RestoreOrigin::startUp);
-
-    // The restore took the Q values of the bytes it restored, whatever position
-    // they name (the file may have been replaced since the lock was released),
-    // into the preset manager's table; without any, that table is still empty.
-    qValuesRand = presetManager.qValues;
 
     getStateInformation (stateSlotA);
     getStateInformation (stateSlotB);

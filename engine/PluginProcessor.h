@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class GrendalAudioProcessor : public juce::AudioProcessor,
@@ -172,8 +173,22 @@ public:
     std::atomic<uint32_t> hostRestoresBegun { 0 };
 
     // True while the message thread has yet to come to the host's last
-    // restore: whatever it delivers meanwhile was asked for before it.
+    // restore: whatever it delivers meanwhile was asked for before it, but
+    // for a morph move that arrived after that restore began.
     bool hostRestoreOutstanding() const noexcept    { return hostRestoresBegun.load() != announcedHostRestores->load(); }
+
+    // The last change of "morphS" that no restore made (the user's, the
+    // host's automation), as the parameter listener saw it arrive: where it
+    // put the morph, and how many host restores had begun by then. A control
+    // that follows the parameter later sees only the latest value; this tells
+    // whether that value came after the host's last restore.
+    struct MorphMove
+    {
+        uint32_t hostRestoresBegun = 0;
+        float position = 0.0f;
+    };
+
+    MorphMove getLastMorphMove() const noexcept;
 
     std::atomic<float> previousBypass { 0.0f };
 
@@ -220,12 +235,16 @@ private:
     void designBeforePreparation();
     void probe (PreparationStep step)    { if (preparationProbe) preparationProbe (step); }
 
-    // A preparation's Q-table choice from the button mirrors, made again while
-    // a switch change overlapped it (see the counters below).
-    void selectQTableFromButtons();
+    // Makes the first button above 0.5 in the order A, B, C, Rand decide the
+    // active table, as a preparation chooses, whatever road the buttons took;
+    // with none lit the active table stays. Chooses again when a button
+    // changed meanwhile, so the last choice made is always from the latest
+    // mirrors. Lock-free: any thread, the audio thread included.
+    void selectQTableFromButtons (bool fromPreparation = false) noexcept;
 
     // Copies a Q table into the active one, completing a short table from table B.
     void selectQTable (const QTableValues& table) noexcept;
+    static QTableValues completedFromTableB (QTableValues table) noexcept;
     void drawRandomQTable() noexcept;
 
     enum class RestoreOrigin { host, editor, startUp };
@@ -236,9 +255,11 @@ private:
     std::atomic<std::thread::id> restoringThread {};
     void restoreState (const void* data, int sizeInBytes, RestoreOrigin origin);
 
-    // Makes a restored random table heard at once when the buttons select
-    // Rand, as a preparation would choose.
-    void playRestoredRandomTable();
+    // After a restore the buttons decide the table as a preparation would: a
+    // restored random table is heard at once when they select Rand. Asks for
+    // a redesign only when the table changed, since a redesign clears the
+    // filters.
+    void settleQTableAfterRestore();
 
     // Posts `count` into the message thread's queue, behind everything the
     // restore may have overtaken.
@@ -266,9 +287,11 @@ private:
     // write the same chains.
     std::atomic<bool> designBusy { false };
 
-    // Q-table switch changes in progress: a preparation that read the button
-    // mirrors while one ran chooses again.
-    std::atomic<uint32_t> qSelectionsBegun { 0 }, qSelectionsEnded { 0 };
+    // Counts the button changes, each after its mirror is stored: a choice of
+    // table that saw the count move while it read the mirrors is made again.
+    std::atomic<uint32_t> qSelectionRequests { 0 };
+
+    std::atomic<uint64_t> lastMorphMove { 0 };
 
     // Set when "wetdry" changes and by a preparation; the audio thread then
     // hands the mirror's value, as it stands, to the mixer.
@@ -313,11 +336,18 @@ private:
     // the restore caused, before the PARAM children appended for parameters the
     // block does not name. Written into the live tree on the message thread;
     // until then a save writes it into its copy. Guarded by stateLock.
+    //
+    // The random table that Rand plays after the restore goes into the tree
+    // too, wherever the block lacks it or holds another value (no table, or a
+    // partial one completed from earlier reads): a save then brings back the
+    // table heard, in any instance. A processor with no table drawn or brought
+    // writes none.
     struct RestoreExtras
     {
         juce::Array<std::pair<int, juce::ValueTree>> heldBack;
         int firstAppendedIndex = -1;
         bool restoreDrew = false;
+        std::optional<QTableValues> playedRandomTable;
         bool pending = false;
     };
     RestoreExtras restoreExtras;
@@ -330,6 +360,7 @@ private:
     void completeRestore (juce::ValueTree root, bool live);
     bool takePendingDraw (PendingQDraw& draw, bool consume);
     static void writeQDraw (juce::ValueTree root, const PendingQDraw& draw, int insertIndex, juce::UndoManager* undo);
+    static void writeMissingQValues (juce::ValueTree root, const QTableValues& table, int insertIndex);
 
     // Serialises this plug-in's own whole-tree work (saves, restores and the
     // queued Q writes). Never taken on the audio thread.

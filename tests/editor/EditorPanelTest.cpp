@@ -471,8 +471,7 @@ TEST_F (EditorPanel, TheSkinsCarryThePanelsSettings)
     EXPECT_DOUBLE_EQ (panel.outputGainKnob.getDoubleClickReturnValue(), 1.0);
     EXPECT_FALSE (panel.wetDryKnob.isDoubleClickReturnEnabled());
 
-    // Pattern buttons are one of four and act on mouse-down.
-    EXPECT_EQ (panel.aButton.getRadioGroupId(), 1);
+    // Pattern buttons act on mouse-down.
     EXPECT_TRUE (panel.randButton.getTriggeredOnMouseDown());
     EXPECT_TRUE (panel.bypassSwitch.getTriggeredOnMouseDown());
 }
@@ -483,7 +482,8 @@ TEST_F (EditorPanel, ControlsMoveTheirParametersThroughTheAttachments)
     panel.bandKnobs[5].setValue (0.25, juce::sendNotificationSync);
     EXPECT_NEAR (parameter (holder.proc(), GrendalAudioProcessor::param750Hz), 0.25f, 1.0e-6f);
 
-    panel.bButton.setToggleState (true, juce::sendNotificationSync);
+    panel.bButton.triggerClick();
+    EditorHolder::pump (30);
     EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramBButton), 1.0f);
     EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramAButton), 0.0f);
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -196,9 +197,9 @@ TEST (QTableSelection, NoButtonOnKeepsTheActiveTable)
 {
     ProcessorHolder processor;
     processor->prepareToPlay (44100.0, 64);
+    setParameter (*processor, "abtn", 0.0f);
     setParameter (*processor, "cbtn", 1.0f);     // C active
     setParameter (*processor, "cbtn", 0.0f);     // off again: C stays
-    setParameter (*processor, "abtn", 0.0f);
 
     processor->prepareToPlay (48000.0, 64);
 
@@ -214,13 +215,16 @@ TEST (QTableSelection, EverySwitchRedesignsAndTurningOffKeepsTheTable)
 
     struct Step { const char* id; float value; const Table* active; };
 
+    // The first lit button in the order A, B, C, Rand decides, whichever
+    // changed last; with none lit the table stays.
     const Step steps[] {
-        { "bbtn", 1.0f, &tableB },
+        { "abtn", 0.0f, &tableA },
         { "cbtn", 1.0f, &tableC },
+        { "bbtn", 1.0f, &tableB },
+        { "bbtn", 0.0f, &tableC },
         { "cbtn", 0.0f, &tableC },
-        { "abtn", 0.0f, &tableC },
         { "abtn", 1.0f, &tableA },
-        { "bbtn", 0.0f, &tableA },
+        { "cbtn", 1.0f, &tableA },
     };
 
     for (const auto& step : steps)
@@ -240,6 +244,7 @@ TEST (QTableSelection, ASwitchBeforeTheFirstPreparationDesignsForTheStoredFigure
     for (const auto& [id, table] : { std::pair { "cbtn", &tableC }, std::pair { "bbtn", &tableB } })
     {
         ProcessorHolder processor;
+        setParameter (*processor, "abtn", 0.0f);
         setParameter (*processor, id, 1.0f);
 
         EXPECT_EQ (processor->getActiveQTable(), toArray (*table)) << id;
@@ -276,16 +281,16 @@ TEST (PreparationOverlap, ASwitchChangeInAnyOrderIsNeitherLostNorDesignedForTheO
 
     struct Case { const char* name; When when; const char* id; float value; const Table* expected; };
 
-    // The preparation chooses table B unless "abtn" is on by then. A change
-    // while it chooses counts as made before it: "cbtn" then loses to B, which
-    // the preparation takes first; made after its choice, "cbtn" wins.
+    // B and C are lit: the preparation chooses table B unless "abtn" is on by
+    // then, and C once "bbtn" is off. A change while it chooses, after it
+    // read the mirrors, must not be overwritten by its older choice.
     const Case cases[] {
         { "abtn on, before",           When::before,         "abtn", 1.0f, &tableA },
         { "abtn on, while choosing",   When::whileChoosing,  "abtn", 1.0f, &tableA },
         { "abtn on, after designing",  When::afterDesigning, "abtn", 1.0f, &tableA },
         { "abtn on, after",            When::after,          "abtn", 1.0f, &tableA },
-        { "cbtn on, while choosing",   When::whileChoosing,  "cbtn", 1.0f, &tableB },
-        { "cbtn on, after designing",  When::afterDesigning, "cbtn", 1.0f, &tableC },
+        { "bbtn off, while choosing",  When::whileChoosing,  "bbtn", 0.0f, &tableC },
+        { "bbtn off, after designing", When::afterDesigning, "bbtn", 0.0f, &tableC },
     };
 
     for (const auto& c : cases)
@@ -294,6 +299,7 @@ TEST (PreparationOverlap, ASwitchChangeInAnyOrderIsNeitherLostNorDesignedForTheO
         auto& processor = *holder;
         processor.prepareToPlay (44100.0, 64);
         setParameter (processor, "bbtn", 1.0f);
+        setParameter (processor, "cbtn", 1.0f);
         setParameter (processor, "abtn", 0.0f);
 
         const auto step = c.when == When::whileChoosing ? Step::qTableChosen : Step::filtersDesigned;
@@ -365,16 +371,15 @@ TEST (PreparationOverlap, PreparationsAndSwitchChangesOnTwoThreadsLeaveADesignFo
 // next block then sounds exactly as the first block of a fresh preparation.
 TEST (QTableSelection, EverySwitchRestartsEveryFilterFromRest)
 {
-    auto prepared = [] (bool tableB)
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    auto prepared = [] (const Settings& buttons)
     {
         auto holder = std::make_unique<ProcessorHolder>();
         auto& p = **holder;
 
-        if (tableB)
-        {
-            setParameter (p, "abtn", 0.0f);
-            setParameter (p, "bbtn", 1.0f);
-        }
+        for (const auto& [id, value] : buttons)
+            setParameter (p, id, value);
 
         setParameter (p, "bypass", 1.0f);
         setParameter (p, "togbtn", 1.0f);
@@ -386,12 +391,20 @@ TEST (QTableSelection, EverySwitchRestartsEveryFilterFromRest)
     const auto history = makeNoise (2, 256, 1);
     const auto next = makeNoise (2, 256, 2);
 
-    for (auto* id : { "abtn", "bbtn" })    // "abtn" to off, "bbtn" to on
+    // Also a switch that leaves the table as it was: B lit beside A plays A.
+    struct Case { const char* name; Settings before; const char* id; float value; Settings fresh; };
+
+    const Case cases[] {
+        { "abtn to off",               {},                  "abtn", 0.0f, {} },
+        { "bbtn to on beside A",       {},                  "bbtn", 1.0f, {} },
+        { "abtn to off, B lit",        { { "bbtn", 1.0f } }, "abtn", 0.0f, { { "abtn", 0.0f }, { "bbtn", 1.0f } } },
+    };
+
+    for (const auto& c : cases)
     {
-        const bool toB = juce::String (id) == "bbtn";
-        auto switched = prepared (false);
-        auto untouched = prepared (false);
-        auto fresh = prepared (toB);
+        auto switched = prepared (c.before);
+        auto untouched = prepared (c.before);
+        auto fresh = prepared (c.fresh);
 
         for (auto* p : { switched.get(), untouched.get() })
         {
@@ -399,15 +412,15 @@ TEST (QTableSelection, EverySwitchRestartsEveryFilterFromRest)
             process (**p, buffer);
         }
 
-        setParameter (**switched, id, toB ? 1.0f : 0.0f);
+        setParameter (**switched, c.id, c.value);
 
         auto afterSwitch = next, withoutSwitch = next, fromRest = next;
         process (**switched, afterSwitch);
         process (**untouched, withoutSwitch);
         process (**fresh, fromRest);
 
-        EXPECT_TRUE (bitEqual (afterSwitch, fromRest)) << id;
-        EXPECT_FALSE (bitEqual (withoutSwitch, fromRest)) << id;
+        EXPECT_TRUE (bitEqual (afterSwitch, fromRest)) << c.name;
+        EXPECT_FALSE (bitEqual (withoutSwitch, fromRest)) << c.name;
     }
 }
 
@@ -466,6 +479,7 @@ TEST (QTableSelection, AShortRandomTableIsCompletedFromTableBInTheActiveTableOnl
 
     const juce::Array<float> shortTable { 3.0f, 3.25f, 3.5f };
     processor->qValuesRand = shortTable;
+    setParameter (*processor, "abtn", 0.0f);
     setParameter (*processor, "randbtn", 1.0f);
 
     Table expected = tableB;
@@ -499,6 +513,7 @@ TEST (QTableSelection, AQThatIsNotFiniteOrBelowATenthIsDesignedWithTableB)
     odd[7] = 40.0f;     // large but finite: kept
 
     processor->qValuesRand = toArray (odd);
+    setParameter (*processor, "abtn", 0.0f);
     setParameter (*processor, "randbtn", 1.0f);
     runOneBlock (*processor);
 

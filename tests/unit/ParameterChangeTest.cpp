@@ -228,7 +228,8 @@ TEST (RandomQDraw, DrawsFromTheClockSeededGeneratorIntoTheTableAndLaterIntoTheTr
         EXPECT_EQ ((double) child.getProperty ("value"), (double) drawn[k]);
     }
 
-    // Redrawn on the switch to on: now the table is heard.
+    // Redrawn on the switch to on: now the table is heard, A being off.
+    setParameter (*processor, "abtn", 0.0f);
     t0 = now();
     setParameter (*processor, "randbtn", 1.0f);
     t1 = now();
@@ -252,20 +253,38 @@ TEST (RandomQDraw, AQueuedTreeWriteIsDroppedWhenARestoreReplacedTheTree)
     ProcessorHolder processor;
     setParameter (*processor, "randbtn", 1.0f);     // not drawn: the editor is not ready
 
+    // The state a host saved: Rand on with a table of its own.
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    ASSERT_TRUE (stateText (saved).contains ("randbtn"));
     ASSERT_FALSE (stateText (saved).contains ("QVALUES"));
+    const auto table = juce::Array<float> { 2.0f, 2.25f, 2.5f, 2.75f, 3.0f, 3.25f, 3.5f,
+                                            3.75f, 4.0f, 4.25f, 4.5f, 4.75f, 5.0f, 5.25f };
+    {
+        auto xml = juce::parseXML (stateText (saved));
+        ASSERT_NE (xml, nullptr);
+
+        for (int k = 0; k < 14; ++k)
+        {
+            auto* child = xml->createNewChildElement ("QVALUES" + juce::String (k));
+            child->setAttribute ("id", "q" + juce::String (k));
+            child->setAttribute ("value", (double) table[k]);
+        }
+
+        juce::AudioProcessor::copyXmlToBinary (*xml, saved);
+    }
 
     processor->editorReady = 1;
     setParameter (*processor, "randbtn", 0.0f);
     setParameter (*processor, "randbtn", 1.0f);
 
-    // "randbtn" is 1 in the saved state too, so the restore draws nothing new.
+    // "randbtn" is 1 in the saved state too, so the restore draws nothing new;
+    // the draw queued for the tree it replaced never lands on the new one.
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     testsupport::pumpMessages (300);
 
-    EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
+    EXPECT_EQ (countQValueChildren (processor->treeState.state), 14);
+    EXPECT_EQ (treeQValues (processor->treeState.state), table);
+    EXPECT_EQ (processor->qValuesRand.toArray(), table);
 }
 
 //==============================================================================

@@ -370,7 +370,16 @@ TEST_F (StateBlock, ExtraChildrenTravelThroughInTheirOrderWithTheirAttributes)
     const auto text = document ("KerrowQam", children);
     restore (processor, makeBlock (text));
 
-    EXPECT_EQ (saveText (processor), text);
+    // A partial Q table is completed where the block ends, with the values the
+    // random table then holds (from table B here), so that a save brings back
+    // the table Rand plays.
+    juce::String completion;
+
+    for (int k = 2; k < 14; ++k)
+        completion << "<QVALUES" << k << " id=\"q" << k << "\" value=\""
+                   << juce::var ((double) P::qTableB[(size_t) k]).toString() << "\"/>";
+
+    EXPECT_EQ (saveText (processor), document ("KerrowQam", children + completion));
     EXPECT_EQ (hostValue (processor, P::paramWetDry), 0.0f);
 
     auto name = processor.treeState.state.getChildWithName ("PRESETNAME");
