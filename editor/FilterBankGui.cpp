@@ -689,21 +689,21 @@ bool FilterBankGui::isMorphMove()
     }
 
     // Until the message thread has come to the host's last restore, what
-    // moves the slider was posted before it (the host's automation, the
-    // attachment catching up), and the restore supersedes it; unless the
-    // position is that of a move that arrived after the restore began,
-    // which a slider update still waiting from before took up.
+    // moves the slider was mostly posted before it (the host's automation,
+    // the attachment catching up), and the restore supersedes it. But a slider
+    // update still waiting from before takes up a move that came after the
+    // restore began, and a move made on this thread is shown before the
+    // processor's listener hears of it: decided once that has run.
     if (audioProcessor.hostRestoreOutstanding())
     {
-        const auto move = audioProcessor.getLastMorphMove();
-        const bool movedSinceRestore = move.hostRestoresBegun == audioProcessor.hostRestoresBegun.load()
-                                       && same (position, (double) move.position);
-
-        if (! movedSinceRestore)
+        morphPosition = position;
+        juce::Component::SafePointer<FilterBankGui> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis, position]
         {
-            morphPosition = position;
-            return false;
-        }
+            if (safeThis != nullptr)
+                safeThis->carryOutMorphMoveSinceHostRestore (position);
+        });
+        return false;
     }
 
     // The first movement since a restore ended: the restore's own when it
@@ -725,6 +725,23 @@ bool FilterBankGui::isMorphMove()
 
     morphPosition = position;
     return true;
+}
+
+void FilterBankGui::carryOutMorphMoveSinceHostRestore (double position)
+{
+    const auto same = [] (double a, double b) { return std::abs (a - b) < 1.0e-6; };
+    const auto stamp = audioProcessor.hostRestoresBegun.load();
+    const auto move = audioProcessor.getLastMorphMove();
+
+    // A later restore, or a later position of the slider, decides instead.
+    if (! morphSlider.isEnabled() || move.hostRestoresBegun != stamp
+        || ! same (position, (double) move.position) || ! same (morphSlider.getValue(), position))
+        return;
+
+    // The restore's own position has been taken up with this one.
+    morphRestoresSeen = audioProcessor.restoresEnded.load();
+    morphPosition = position;
+    applyMorph (stamp);
 }
 
 void FilterBankGui::followRestores()

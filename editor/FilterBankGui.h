@@ -134,6 +134,7 @@ private:
     // giving the slider its value only after the editor was built. Only the
     // first two are morph moves; the knobs were last set for `morphPosition`.
     bool isMorphMove();
+    void carryOutMorphMoveSinceHostRestore (double position);
     double morphPosition = 0.0;
     uint32_t morphRestoresSeen = 0;
 

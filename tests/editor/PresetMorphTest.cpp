@@ -414,3 +414,78 @@ TEST_F (PresetMorph, PickedPresetsAndABSlotsPlayTheirOwnRandomTables)
         EXPECT_EQ (processor.qValuesRand.toArray(), qTableFor (q)) << (toA ? "A" : "B");
     }
 }
+
+//==============================================================================
+// The host moves the morph just before or just after its own restore, with the
+// window open, before the message thread has run: the slider then shows only
+// the latest position. A move after the restore began is carried out (the
+// knobs follow it); one before it is superseded by the restored state.
+TEST_F (PresetMorph, AHostMorphMoveAfterItsRestoreIsCarriedOutAndOneBeforeItIsSuperseded)
+{
+    enum class Thread { hosts, message };
+
+    struct Case { bool moveAfterRestore; Thread restoreOn, moveOn; float morph, wetDry; };
+
+    // Alpha (0.1) toward Charlie (0.3); the project: the morph at 0.3, wet/dry 0.234.
+    const Case cases[] {
+        { true,  Thread::hosts,   Thread::hosts,   1.0f, 0.3f },
+        { true,  Thread::hosts,   Thread::message, 1.0f, 0.3f },
+        { true,  Thread::message, Thread::hosts,   1.0f, 0.3f },
+        { false, Thread::hosts,   Thread::hosts,   0.3f, 0.234f },
+        { false, Thread::message, Thread::hosts,   0.3f, 0.234f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.moveAfterRestore ? "move after" : "move before")
+                      + (c.restoreOn == Thread::hosts ? ", restore on the host's thread" : ", restore on the message thread")
+                      + (c.moveOn == Thread::hosts ? ", move on the host's thread" : ", move on the message thread"));
+        holder.close();
+        auto& panel = openOnScreen();
+        blendAlphaTowardCharlie();
+        drag (0.5);
+        ASSERT_NEAR (value (P::paramWetDry), 0.2f, 1.0e-6f);
+
+        const auto restore = [&]
+        {
+            if (c.restoreOn == Thread::hosts)
+                std::thread ([this] { restoreProject(); }).join();
+            else
+                restoreProject();
+        };
+
+        const auto move = [&]
+        {
+            const auto to = c.moveAfterRestore ? 1.0f : 0.8f;
+
+            if (c.moveOn == Thread::hosts)
+                std::thread ([this, to] { setParameter (holder.proc(), P::paramMorphingSlider, to); }).join();
+            else
+                setParameter (holder.proc(), P::paramMorphingSlider, to);
+        };
+
+        if (c.moveAfterRestore)
+        {
+            restore();
+            move();
+        }
+        else
+        {
+            move();
+            restore();
+        }
+
+        settle();
+
+        EXPECT_NEAR (value (P::paramMorphingSlider), c.morph, 1.0e-6f);
+        EXPECT_NEAR (panel.morphSlider.getValue(), (double) c.morph, 1.0e-6);
+        EXPECT_NEAR (value (P::paramWetDry), c.wetDry, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), (double) c.wetDry, 1.0e-6);
+        EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
+        EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
+
+        // And the morph goes on from there.
+        drag (0.0);
+        EXPECT_NEAR (value (P::paramWetDry), 0.1f, 1.0e-6f);
+    }
+}

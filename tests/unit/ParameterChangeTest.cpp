@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
+#include <thread>
 
 using namespace enginetest;
 
@@ -423,4 +425,191 @@ TEST (RestoredQTable, AStateWithoutATableKeepsTheOneInUseAndAnotherButtonKeepsIt
     const auto drawn = processor->qValuesRand.toArray();
     EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
     EXPECT_EQ (processor->getActiveQTable(), drawn);
+}
+
+//==============================================================================
+// Restored, saved, and restored in any other instance, a state plays the
+// table it played: also when it holds no table of its own, or only part of
+// one. Saved on the restoring thread (a host's own) before the message thread
+// has come to the restore, too.
+TEST (RestoredQTable, TheSavedStateBringsBackTheTablePlayedInAnyInstance)
+{
+    const auto tableB = juce::Array<float> (Processor::qTableB.data(), 14);
+
+    auto withFirst = [] (juce::Array<float> table, float q0)
+    {
+        table.set (0, q0);
+        return table;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::Array<float> earlier, state, played;
+        bool savesATable;
+    };
+
+    const Case cases[] {
+        { "a whole table",                  stateTable (0.5f), stateTable (0.0f), stateTable (0.0f),             true },
+        { "no table, after a whole one",    stateTable (0.5f), {},                stateTable (0.5f),             true },
+        { "QVALUES0 only, after a whole one", stateTable (0.5f), { 4.0f },        withFirst (stateTable (0.5f), 4.0f), true },
+        { "QVALUES0 only, none before",     {},                { 4.0f },          withFirst (tableB, 4.0f),      true },
+        { "no table, none ever",            {},                {},                tableB,                        false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool onHostThread : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (onHostThread ? ", host thread" : ", message thread"));
+            ProcessorHolder processor;
+
+            if (! c.earlier.isEmpty())
+                restoreBlock (*processor, randState (c.earlier));
+
+            juce::MemoryBlock saved;
+            auto restoreAndSave = [&]
+            {
+                restoreBlock (*processor, randState (c.state));
+                processor->getStateInformation (saved);
+            };
+
+            if (onHostThread)
+                std::thread (restoreAndSave).join();
+            else
+                restoreAndSave();
+
+            EXPECT_EQ (processor->getActiveQTable(), c.played);
+            EXPECT_EQ (stateText (saved).contains ("QVALUES"), c.savesATable);
+
+            // A fresh instance, and one that played another table before (a
+            // state that never had a table leaves that instance its own).
+            for (const bool playedAnother : { false, true })
+            {
+                if (playedAnother && ! c.savesATable)
+                    continue;
+
+                ProcessorHolder other;
+
+                if (playedAnother)
+                    restoreBlock (*other, randState (stateTable (0.75f)));
+
+                restoreBlock (*other, saved);
+                EXPECT_EQ (other->getActiveQTable(), c.played) << (playedAnother ? "after another table" : "fresh");
+            }
+
+            // Once the message thread has come to it, the live tree says the same.
+            testsupport::pumpMessages (200);
+            juce::MemoryBlock later;
+            processor->getStateInformation (later);
+            EXPECT_EQ (stateText (later), stateText (saved));
+        }
+    }
+}
+
+//==============================================================================
+// A host's own controls can light two pattern buttons. The state then plays
+// the table a preparation chooses, the first lit in the order A, B, C, Rand,
+// whichever road it came by.
+namespace
+{
+    juce::MemoryBlock buttonsState (const std::array<float, 4>& lit, const juce::Array<float>& table)
+    {
+        const char* ids[] { "abtn", "bbtn", "cbtn", "randbtn" };
+        juce::String xml = "<KerrowQam>";
+
+        for (size_t i = 0; i < 4; ++i)
+            xml << "<PARAM id=\"" << ids[i] << "\" value=\"" << juce::String (lit[i]) << "\"/>";
+
+        for (int k = 0; k < table.size(); ++k)
+            xml << "<QVALUES" << k << " id=\"q" << k << "\" value=\"" << juce::String (table[k]) << "\"/>";
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml + "</KerrowQam>"), block);
+        return block;
+    }
+}
+
+TEST (QTableSelection, TwoLitButtonsPlayTheFirstOfThemByAnyRoad)
+{
+    const char* ids[] { "abtn", "bbtn", "cbtn", "randbtn" };
+    const auto randTable = stateTable (0.0f);
+    const juce::Array<float> tables[] { juce::Array<float> (Processor::qTableA.data(), 14),
+                                        juce::Array<float> (Processor::qTableB.data(), 14),
+                                        juce::Array<float> (Processor::qTableC.data(), 14), randTable };
+
+    enum class Road { restoreThenPrepare, prepareThenRestore, hostLightsTheSecond, hostLightsTheFirst };
+
+    for (size_t first = 0; first < 4; ++first)
+    {
+        for (size_t second = first + 1; second < 4; ++second)
+        {
+            std::array<float, 4> both {}, firstOnly {}, secondOnly {};
+            both[first] = both[second] = firstOnly[first] = secondOnly[second] = 1.0f;
+
+            for (const auto road : { Road::restoreThenPrepare, Road::prepareThenRestore,
+                                     Road::hostLightsTheSecond, Road::hostLightsTheFirst })
+            {
+                SCOPED_TRACE (juce::String (ids[first]) + " and " + ids[second] + ", road " + juce::String ((int) road));
+                ProcessorHolder processor;
+
+                switch (road)
+                {
+                    case Road::restoreThenPrepare:
+                        restoreBlock (*processor, buttonsState (both, randTable));
+                        processor->prepareToPlay (48000.0, 64);
+                        break;
+                    case Road::prepareThenRestore:
+                        processor->prepareToPlay (48000.0, 64);
+                        restoreBlock (*processor, buttonsState (both, randTable));
+                        break;
+                    case Road::hostLightsTheSecond:
+                        processor->prepareToPlay (48000.0, 64);
+                        restoreBlock (*processor, buttonsState (firstOnly, randTable));
+                        setParameter (*processor, ids[second], 1.0f);
+                        break;
+                    case Road::hostLightsTheFirst:
+                        processor->prepareToPlay (48000.0, 64);
+                        restoreBlock (*processor, buttonsState (secondOnly, randTable));
+                        setParameter (*processor, ids[first], 1.0f);
+                        break;
+                }
+
+                EXPECT_EQ (processor->getActiveQTable(), tables[first]);
+
+                // A later preparation finds the same.
+                processor->prepareToPlay (44100.0, 64);
+                EXPECT_EQ (processor->getActiveQTable(), tables[first]);
+
+                // The first turning off hands over to the second.
+                setParameter (*processor, ids[first], 0.0f);
+                EXPECT_EQ (processor->getActiveQTable(), tables[second]);
+            }
+        }
+    }
+}
+
+//==============================================================================
+// Where a morph move arrives, the processor keeps the last one that no
+// restore made, with the host restores begun by then: the editor tells from it
+// whether a position it is shown came after the host's last restore.
+TEST (ParameterChanges, TheLastMorphMoveOutsideARestoreIsKeptWithTheHostRestoresBegunBefore)
+{
+    ProcessorHolder processor;
+    setParameter (*processor, "morphS", 0.25f);
+    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 0u);
+    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.25f);
+
+    // The restore's own change of the morph is no move.
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KerrowQam><PARAM id=\"morphS\" value=\"0.75\"/></KerrowQam>"), block);
+    std::thread ([&] { restoreBlock (*processor, block); }).join();
+    EXPECT_EQ (processor->hostRestoresBegun.load(), 1u);
+    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.25f);
+    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 0u);
+
+    // The host's automation after it, on any thread.
+    std::thread ([&] { setParameter (*processor, "morphS", 0.5f); }).join();
+    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 1u);
+    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.5f);
 }
