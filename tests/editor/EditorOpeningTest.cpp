@@ -191,11 +191,8 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
     restoreProject (processor);
     const auto restored = testsupport::saveText (processor);
 
-    holder.open();
-    auto& editor = *holder.editor;
+    auto& editor = holder.openOnScreen();
     auto& panel = holder.panel();
-    editor.addToDesktop (0);
-    editor.setVisible (true);
     EditorHolder::pump (500);
     ASSERT_EQ (panel.presetBar.presetCombo.getSelectedItemIndex(), 1);
 

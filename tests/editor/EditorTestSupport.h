@@ -205,6 +205,26 @@ namespace editortest
             return *editor;
         }
 
+        // The window on screen, as a host shows it.
+        GrendalAudioProcessorEditor& openOnScreen()
+        {
+            auto& window = open();
+            window.addToDesktop (0);
+            window.setVisible (true);
+            return window;
+        }
+
+        // Off the screen again, as a host takes its window down before it goes.
+        void takeOffScreen()
+        {
+            if (editor == nullptr)
+                return;
+
+            editor->setVisible (false);
+            editor->removeFromDesktop();
+            pump (20);
+        }
+
         // The host closes the window: the editor goes, the processor stays.
         void close()    { editor.reset(); }
 

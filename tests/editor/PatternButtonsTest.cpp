@@ -76,19 +76,12 @@ namespace
         {
             holder.proc().removeListener (&gestures);
 
-            if (holder.editor != nullptr)
-            {
-                holder.editor->setVisible (false);
-                holder.editor->removeFromDesktop();
-                EditorHolder::pump (20);
-            }
+            holder.takeOffScreen();
         }
 
         FilterBankGui& openOnScreen()
         {
-            auto& editor = holder.open();
-            editor.addToDesktop (0);
-            editor.setVisible (true);
+            holder.openOnScreen();
             settle();
             return holder.panel();
         }

@@ -49,12 +49,7 @@ namespace
 
         void TearDown() override
         {
-            if (holder.editor != nullptr)
-            {
-                holder.editor->setVisible (false);
-                holder.editor->removeFromDesktop();
-                EditorHolder::pump (20);
-            }
+            holder.takeOffScreen();
         }
 
         juce::File file (const juce::String& name) const    { return holder.presetFolder().getChildFile (name + ".Qampreset"); }
@@ -71,12 +66,9 @@ namespace
                     child->setAttribute ("value", value);
         }
 
-        // The window on screen, as a host shows it.
         FilterBankGui& openOnScreen()
         {
-            auto& editor = holder.open();
-            editor.addToDesktop (0);
-            editor.setVisible (true);
+            holder.openOnScreen();
             settle();
             return holder.panel();
         }
