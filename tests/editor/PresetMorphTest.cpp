@@ -423,6 +423,7 @@ TEST_F (PresetMorph, AHostMorphMoveAfterItsRestoreIsCarriedOutAndOneBeforeItIsSu
         { true,  Thread::hosts,   Thread::hosts,   1.0f, 0.3f },
         { true,  Thread::hosts,   Thread::message, 1.0f, 0.3f },
         { true,  Thread::message, Thread::hosts,   1.0f, 0.3f },
+        { true,  Thread::message, Thread::message, 1.0f, 0.3f },
         { false, Thread::hosts,   Thread::hosts,   0.3f, 0.234f },
         { false, Thread::message, Thread::hosts,   0.3f, 0.234f },
     };
