@@ -24,6 +24,10 @@ namespace
     constexpr int captionInitOrder[12] = { 0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11 };
 
     enum MenuItem { helpItem = 1, aboutItem = 2 };
+
+    // Morph positions are on a grid of thousandths; this only absorbs the
+    // rounding between the parameter's float and the slider's double.
+    bool samePosition (double a, double b)    { return std::abs (a - b) < 1.0e-6; }
 }
 
 template <size_t... I>
@@ -90,16 +94,16 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     // no radio group, which would turn a button off whenever the host lit
     // another, and write that back. A click never toggles by itself; the
     // panel lights the clicked button alone.
-    for (auto* button : patternButtons())
-    {
-        button->setClickingTogglesState (false);
-        addAndMakeVisible (button);
-        button->setTriggeredOnMouseDown (true);
-        button->addListener (this);
-    }
+    const auto pattern = patternButtons();
 
-    for (size_t i = 0; i < patternLit.size(); ++i)
-        patternLit[i] = patternButtons()[i]->getToggleState();
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        pattern[i]->setClickingTogglesState (false);
+        addAndMakeVisible (pattern[i]);
+        pattern[i]->setTriggeredOnMouseDown (true);
+        pattern[i]->addListener (this);
+        patternLit[i] = pattern[i]->getToggleState();
+    }
 
     for (auto index : captionInitOrder)
         initLabel (&lrLabels[(size_t) index], PanelLayout::lrCaptions[index].text);
@@ -473,9 +477,11 @@ void FilterBankGui::buttonClicked (juce::Button* button)
         return;
     }
 
-    if (const auto pattern = patternButtons(); std::find (pattern.begin(), pattern.end(), button) != pattern.end())
+    const auto pattern = patternButtons();
+
+    if (const auto found = std::find (pattern.begin(), pattern.end(), button); found != pattern.end())
     {
-        patternClicked (*button);
+        patternClicked ((size_t) (found - pattern.begin()));
         return;
     }
 
@@ -521,10 +527,10 @@ std::array<juce::Button*, 4> FilterBankGui::patternButtons()
     return { &aButton, &bButton, &cButton, &randButton };
 }
 
-void FilterBankGui::patternClicked (juce::Button& clicked)
+void FilterBankGui::patternClicked (size_t index)
 {
     const auto buttons = patternButtons();
-    const auto index = (size_t) (std::find (buttons.begin(), buttons.end(), &clicked) - buttons.begin());
+    auto& clicked = *buttons[index];
     const bool lit = clicked.getToggleState();
 
     // These buttons never toggle on a click: one that changed was moved by
@@ -674,9 +680,6 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
 
 bool FilterBankGui::isMorphMove()
 {
-    // Positions are on a grid of thousandths; this only absorbs the rounding
-    // between the parameter's float and the slider's double.
-    const auto same = [] (double a, double b) { return std::abs (a - b) < 1.0e-6; };
     const auto position = morphSlider.getValue();
     const auto ended = audioProcessor.restoresEnded.load();
 
@@ -712,7 +715,7 @@ bool FilterBankGui::isMorphMove()
     {
         morphRestoresSeen = ended;
 
-        if (same (position, (double) audioProcessor.restoredMorphPosition.load()))
+        if (samePosition (position, (double) audioProcessor.restoredMorphPosition.load()))
         {
             morphPosition = position;
             return false;
@@ -720,7 +723,7 @@ bool FilterBankGui::isMorphMove()
     }
 
     // The slider only caught up with where the knobs already are.
-    if (same (position, morphPosition))
+    if (samePosition (position, morphPosition))
         return false;
 
     morphPosition = position;
@@ -729,13 +732,12 @@ bool FilterBankGui::isMorphMove()
 
 void FilterBankGui::carryOutMorphMoveSinceHostRestore (double position)
 {
-    const auto same = [] (double a, double b) { return std::abs (a - b) < 1.0e-6; };
     const auto stamp = audioProcessor.hostRestoresBegun.load();
     const auto move = audioProcessor.getLastMorphMove();
 
     // A later restore, or a later position of the slider, decides instead.
     if (! morphSlider.isEnabled() || move.hostRestoresBegun != stamp
-        || ! same (position, (double) move.position) || ! same (morphSlider.getValue(), position))
+        || ! samePosition (position, (double) move.position) || ! samePosition (morphSlider.getValue(), position))
         return;
 
     // The restore's own position has been taken up with this one.

@@ -110,7 +110,7 @@ private:
     // state each showed when the panel last heard of it.
     std::array<juce::Button*, 4> patternButtons();
     std::array<bool, 4> patternLit {};
-    void patternClicked (juce::Button&);
+    void patternClicked (size_t index);
 
     void showMenu();
     void openManual();
