@@ -24,10 +24,6 @@ namespace
     constexpr int captionInitOrder[12] = { 0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11 };
 
     enum MenuItem { helpItem = 1, aboutItem = 2 };
-
-    // Morph positions are on a grid of thousandths; this only absorbs the
-    // rounding between the parameter's float and the slider's double.
-    bool samePosition (double a, double b)    { return std::abs (a - b) < 1.0e-6; }
 }
 
 template <size_t... I>
@@ -195,11 +191,12 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     addAndMakeVisible (aboutPanel);
     aboutPanel.setVisible (false);
 
-    // Where the knobs stand now: the state's own morph position, whatever the
-    // slider shows until its attachment has caught up.
-    morphPosition = (double) audioProcessor.treeState.getRawParameterValue (P::paramMorphingSlider)->load();
-    morphRestoresSeen = followedRestores = audioProcessor.restoresEnded.load();
+    // The knobs stand where the state put them: what came before the window
+    // opened is not carried out.
+    morphCarriedOut = audioProcessor.arrivals.latestStamp();
+    followedRestores = audioProcessor.arrivals.restoresEnded();
     knobWritesStamp = audioProcessor.hostRestoresBegun.load();
+    morphWatch = std::make_unique<MorphWatch> (*this);
 
     startTimer (3000);
 }
@@ -207,6 +204,7 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
 // The members go in reverse order: attachments, controls, then their skins.
 FilterBankGui::~FilterBankGui()
 {
+    morphWatch.reset();
     cancelPendingUpdate();
 }
 
@@ -384,15 +382,18 @@ void FilterBankGui::paint (juce::Graphics& g)
         followRestores();
 
         // 6. and 7. The morph follows a new preset or a new target, once a
-        //    preset has been chosen since the editor opened. A host restore
-        //    since the request supersedes it: the restored state stands.
-        //    A preset that stores its morph position stands as it was saved.
+        //    preset has been chosen since the editor opened, where the slider
+        //    stands. A restore since the request voids it: the restored state
+        //    stands. A preset that stores its morph position stands as it was
+        //    saved.
+        auto& arrivals = audioProcessor.arrivals;
         const auto hostRestores = audioProcessor.hostRestoresBegun.load();
+        const auto morph = morphSlider.getValue();
 
-        if (presetBar.morphRescanRequest != 0 && presetBar.morphRescanStamp != hostRestores)
+        if (presetBar.morphRescanRequest != 0 && arrivals.restoreBegunSince (presetBar.morphRescanStamp))
             presetBar.morphRescanRequest = 0;
 
-        if (morphTargetMenu.morphChanged != 0 && morphTargetMenu.morphChangedStamp != hostRestores)
+        if (morphTargetMenu.morphChanged != 0 && arrivals.restoreBegunSince (morphTargetMenu.morphChangedStamp))
             morphTargetMenu.morphChanged = 0;
 
         if (presetBar.morphRescanRequest != 0 && presetBar.comboChangeCount >= 2)
@@ -401,13 +402,13 @@ void FilterBankGui::paint (juce::Graphics& g)
             presetBar.morphRescanRequest = 0;
 
             if (morphSlider.isEnabled() && presetBar.morphFollowsLoad)
-                applyMorph (hostRestores);
+                applyMorph (morph, hostRestores);
         }
 
         if (morphTargetMenu.morphChanged != 0 && presetBar.comboChangeCount >= 2)
         {
             if (morphSlider.isEnabled())
-                applyMorph (hostRestores);
+                applyMorph (morph, hostRestores);
 
             morphTargetMenu.morphChanged = 0;
         }
@@ -428,7 +429,7 @@ void FilterBankGui::paint (juce::Graphics& g)
 
         // That restore brought back the state just loaded or saved: nothing
         // for the menus to follow.
-        followedRestores = audioProcessor.restoresEnded.load();
+        followedRestores = audioProcessor.arrivals.restoresEnded();
     }
 
     // 10. The bar under the morph slider.
@@ -505,7 +506,7 @@ void FilterBankGui::buttonClicked (juce::Button* button)
             // see the slot change under them.
             const juce::MemoryBlock restored (entering);
             audioProcessor.restoreFromEditor (restored.getData(), (int) restored.getSize());
-            lastToggleRestore = audioProcessor.restoresEnded.load();
+            lastToggleRestore = audioProcessor.arrivals.restoresEnded();
         }
 
         repaint (abCopyButton.getBounds());
@@ -668,91 +669,37 @@ void FilterBankGui::setVisibilityOfGuiParts (int mode)
 //==============================================================================
 void FilterBankGui::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider != &morphSlider || ! morphSlider.isEnabled())
-        return;
-
-    // Read first: a host restore that begins while this runs supersedes it.
-    const auto stamp = audioProcessor.hostRestoresBegun.load();
-
-    if (isMorphMove())
-        applyMorph (stamp);
+    // The slider shows a drag before its attachment hands it to the
+    // processor, where the move takes its place in the order.
+    if (slider == &morphSlider && morphWatch != nullptr)
+        morphWatch->lookSoon();
 }
 
-bool FilterBankGui::isMorphMove()
+void FilterBankGui::followMorph()
 {
-    const auto position = morphSlider.getValue();
-    const auto ended = audioProcessor.restoresEnded.load();
+    // Read first: a host restore that begins from here on voids the writes.
+    const auto hostRestores = audioProcessor.hostRestoresBegun.load();
+    const auto verdict = audioProcessor.arrivals.verdictSince (morphCarriedOut);
 
-    // A restore under way (on this thread, or on another with the slider
-    // told at once) brought this position with the rest of its state.
-    if (audioProcessor.restoresBegun.load() != ended)
-    {
-        morphPosition = position;
-        return false;
-    }
+    using Kind = ArrivalOrder::Verdict::Kind;
 
-    // Until the message thread has come to the host's last restore, what
-    // moves the slider was mostly posted before it (the host's automation,
-    // the attachment catching up), and the restore supersedes it. But a slider
-    // update still waiting from before takes up a move that came after the
-    // restore began, and a move made on this thread is shown before the
-    // processor's listener hears of it: decided once that has run.
-    if (audioProcessor.hostRestoreOutstanding())
-    {
-        morphPosition = position;
-        juce::Component::SafePointer<FilterBankGui> safeThis (this);
-        juce::MessageManager::callAsync ([safeThis, position]
-        {
-            if (safeThis != nullptr)
-                safeThis->carryOutMorphMoveSinceHostRestore (position);
-        });
-        return false;
-    }
-
-    // The first movement since a restore ended: the restore's own when it
-    // lands where the restore left the parameter.
-    if (ended != morphRestoresSeen)
-    {
-        morphRestoresSeen = ended;
-
-        if (samePosition (position, (double) audioProcessor.restoredMorphPosition.load()))
-        {
-            morphPosition = position;
-            return false;
-        }
-    }
-
-    // The slider only caught up with where the knobs already are.
-    if (samePosition (position, morphPosition))
-        return false;
-
-    morphPosition = position;
-    return true;
-}
-
-void FilterBankGui::carryOutMorphMoveSinceHostRestore (double position)
-{
-    const auto stamp = audioProcessor.hostRestoresBegun.load();
-    const auto move = audioProcessor.getLastMorphMove();
-
-    // A later restore, or a later position of the slider, decides instead.
-    if (! morphSlider.isEnabled() || move.hostRestoresBegun != stamp
-        || ! samePosition (position, (double) move.position) || ! samePosition (morphSlider.getValue(), position))
+    if (verdict.kind == Kind::nothing || verdict.kind == Kind::wait)
         return;
 
-    // The restore's own position has been taken up with this one.
-    morphRestoresSeen = audioProcessor.restoresEnded.load();
-    morphPosition = position;
-    applyMorph (stamp);
+    morphCarriedOut = verdict.stamp;
+
+    // A disabled slider moves nothing, and what it let pass stays passed.
+    if (verdict.kind == Kind::blend && morphSlider.isEnabled())
+        applyMorph ((double) verdict.position, hostRestores);
 }
 
 void FilterBankGui::followRestores()
 {
-    const auto ended = audioProcessor.restoresEnded.load();
+    const auto ended = audioProcessor.arrivals.restoresEnded();
 
     // What a host's restore changes is no edit of the user's: keep it from
     // the red dot, as the opening does, until the bar's next tick drops it.
-    if (audioProcessor.restoresBegun.load() != ended)
+    if (audioProcessor.arrivals.restoresBegun() != ended)
     {
         presetBar.suppressRedDot = 1;
         return;
@@ -794,7 +741,7 @@ std::array<std::pair<juce::Slider*, const juce::String*>, FilterBankGui::numMorp
     return knobs;
 }
 
-void FilterBankGui::applyMorph (uint32_t stamp)
+void FilterBankGui::applyMorph (double position, uint32_t stamp)
 {
     auto& manager = audioProcessor.presetManager;
 
@@ -828,7 +775,7 @@ void FilterBankGui::applyMorph (uint32_t stamp)
     const auto current = MorphBlend::entriesOf (currentRoot.get(), manager.rootTag);
     const auto target = MorphBlend::entriesOf (targetRoot.get(), manager.rootTag);
 
-    const auto t = morphSlider.getValue();
+    const auto t = position;
     const auto knobs = morphKnobs();
 
     // Writes still waiting from a request that a host restore superseded go

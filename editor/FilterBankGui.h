@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The whole visible editor: every control bound to its parameter, the preset
@@ -48,6 +49,13 @@ public:
     // What the menu's callback does with the chosen item (1 Help, 2 About,
     // 0 dismissed); the menu button shows the menu and hands its answer here.
     void menuItemChosen (int result);
+
+    // Carries out what the processor's arrival order decides: the blend at
+    // the latest morph move when it came after the latest restore. Nothing
+    // from before the window opened is carried out. The panel looks by
+    // itself, soon after the slider moves and on a short timer; a caller may
+    // look at once.
+    void followMorph();
 
     // The warning box of a missing manual; tests put their own here.
     std::function<void (const juce::String& title, const juce::String& text)> showWarning;
@@ -115,9 +123,9 @@ private:
     void showMenu();
     void openManual();
     void takeAboutSnapshot();
-    // Blends the knobs for the slider's position, for a request made while
+    // Blends the knobs for a morph at `position`, for a request made while
     // the processor's host restore count was `stamp`.
-    void applyMorph (uint32_t stamp);
+    void applyMorph (double position, uint32_t stamp);
 
     // The morph sets its knobs at once and their parameters a moment later,
     // as the knobs' own notifications would: unless a host restore came in
@@ -129,14 +137,23 @@ private:
     std::array<bool, numMorphKnobs> knobWritePending {};
     uint32_t knobWritesStamp = 0;
 
-    // The morph slider follows its parameter whatever moved it: the user, the
-    // host's automation, a restored state, or (in a host) the attachment
-    // giving the slider its value only after the editor was built. Only the
-    // first two are morph moves; the knobs were last set for `morphPosition`.
-    bool isMorphMove();
-    void carryOutMorphMoveSinceHostRestore (double position);
-    double morphPosition = 0.0;
-    uint32_t morphRestoresSeen = 0;
+    uint64_t morphCarriedOut = 0;
+
+    // Looks again once the slider's move has reached the processor (a drag is
+    // shown before the slider's attachment sets the parameter) and on a short
+    // timer, which catches moves the slider never shows: two in a row that
+    // end where it stood.
+    struct MorphWatch : private juce::Timer, private juce::AsyncUpdater
+    {
+        explicit MorphWatch (FilterBankGui& p) : panel (p)    { startTimer (25); }
+        ~MorphWatch() override    { stopTimer(); cancelPendingUpdate(); }
+        void lookSoon()    { triggerAsyncUpdate(); }
+
+    private:
+        void timerCallback() override       { panel.followMorph(); }
+        void handleAsyncUpdate() override   { panel.followMorph(); }
+        FilterBankGui& panel;
+    };
 
     // A restore that the editor did not make (the host's, while the window is
     // open) is shown as opening shows a state: both menus on the presets it
@@ -165,6 +182,9 @@ private:
     bool takingSnapshot = false;
 
     ShownAgainWatcher shownAgainWatcher { *this, [this] { listAgain(); } };
+
+    // Last, so that it stops before anything it reaches goes.
+    std::unique_ptr<MorphWatch> morphWatch;
 
     template <size_t... I>
     static std::array<SliderAttachment, 12> makeBandAttachments (juce::AudioProcessorValueTreeState& state,

@@ -35,7 +35,7 @@ void MorphingLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height
 Morphing::Morphing (GrendalAudioProcessor& p)
     : AudioProcessorEditor (&p), audioProcessor (p)
 {
-    morphChangedStamp = audioProcessor.hostRestoresBegun.load();
+    morphChangedStamp = audioProcessor.arrivals.latestStamp();
 
     morphCombo.onChange = [this] { presetMenuChanged(); };
 
@@ -177,7 +177,7 @@ void Morphing::comboBoxChanged (juce::ComboBox*)
     if (! fromScan || scanReportMorphs)
     {
         morphChanged = 1;
-        morphChangedStamp = audioProcessor.hostRestoresBegun.load();
+        morphChangedStamp = audioProcessor.arrivals.takeStamp();
     }
 
     repaint();

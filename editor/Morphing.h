@@ -61,9 +61,9 @@ public:
 
     int morphChanged = 0;
 
-    // The processor's count of host restores when morphChanged was raised: a
-    // host restore since supersedes it.
-    uint32_t morphChangedStamp = 0;
+    // The place of morphChanged in the processor's arrival order: a restore
+    // since voids it.
+    uint64_t morphChangedStamp = 0;
 
     juce::ComboBox morphCombo;
     GrendalAudioProcessor& audioProcessor;

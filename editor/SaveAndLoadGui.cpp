@@ -58,7 +58,7 @@ PresetManagerGui::PresetManagerGui (GrendalAudioProcessor& p)
       presetIndexAttachment (p.treeState, GrendalAudioProcessor::paramPresetMenuIndexStorer, presetIndexSlider),
       dialogs (std::make_unique<AsyncPresetDialogs>())
 {
-    morphRescanStamp = audioProcessor.hostRestoresBegun.load();
+    morphRescanStamp = audioProcessor.arrivals.latestStamp();
 
     redDotImage = picture (BinaryData::preset_red_dot_png, BinaryData::preset_red_dot_pngSize);
     saveImage = picture (BinaryData::preset_save_png, BinaryData::preset_save_pngSize);
@@ -332,7 +332,7 @@ void PresetManagerGui::storePosition (int position)
 void PresetManagerGui::restoreState (const juce::MemoryBlock& bytes)
 {
     audioProcessor.restoreFromEditor (bytes.getData(), (int) bytes.getSize());
-    lastOwnRestore = audioProcessor.restoresEnded.load();
+    lastOwnRestore = audioProcessor.arrivals.restoresEnded();
 }
 
 bool PresetManagerGui::showsNameAlone() const
@@ -382,11 +382,13 @@ bool PresetManagerGui::handleMenuChange()
     }
 
     ++comboChangeCount;
-    morphRescanRequest = 1;
-    morphRescanStamp = audioProcessor.hostRestoresBegun.load();
     morphFollowsLoad = ! PresetFileAccess::storesParameter (bytes, GrendalAudioProcessor::paramMorphingSlider);
 
     restoreState (bytes);
+
+    // Stamped after the pick's own restore, which it follows.
+    morphRescanRequest = 1;
+    morphRescanStamp = audioProcessor.arrivals.takeStamp();
 
     // A file that could not be stamped may carry another position: the
     // menu's position is the one that counts.

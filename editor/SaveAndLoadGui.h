@@ -77,11 +77,11 @@ public:
     // restore: the panel does not follow those.
     uint32_t lastOwnRestore = 0;
 
-    // With morphRescanRequest: the processor's count of host restores when
-    // the load asked for it (a host restore since supersedes the request),
-    // and whether the morph follows the new preset. A preset that stores its
-    // morph position was saved blended already: it stands as stored.
-    uint32_t morphRescanStamp = 0;
+    // With morphRescanRequest: its place in the processor's arrival order (a
+    // restore since voids the request), and whether the morph follows the
+    // new preset. A preset that stores its morph position was saved blended
+    // already: it stands as stored.
+    uint64_t morphRescanStamp = 0;
     bool morphFollowsLoad = true;
 
     // True when the bar shows a preset's name that no listed file has (its

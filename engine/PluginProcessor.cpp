@@ -893,27 +893,11 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
         countAgain();
         valueMorphingSlider.exchange (newValue);
 
+        // The restore's own change of the morph is part of the restore.
         if (restoringThread.load() != std::this_thread::get_id())
-        {
-            uint32_t bits = 0;
-            std::memcpy (&bits, &newValue, sizeof (bits));
-            lastMorphMove.store ((uint64_t) hostRestoresBegun.load() << 32 | bits);
-        }
+            arrivals.moveArrived (newValue);
     }
 }
-
-GrendalAudioProcessor::MorphMove GrendalAudioProcessor::getLastMorphMove() const noexcept
-{
-    const auto moved = lastMorphMove.load();
-    const auto bits = (uint32_t) moved;
-    MorphMove move;
-    move.hostRestoresBegun = (uint32_t) (moved >> 32);
-    std::memcpy (&move.position, &bits, sizeof (bits));
-    return move;
-}
-
-// Stored by parameterChanged on the audio thread.
-static_assert (std::atomic<uint64_t>::is_always_lock_free);
 
 void GrendalAudioProcessor::drawRandomQTable() noexcept
 {
@@ -1234,14 +1218,21 @@ void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, Res
     if (restoredTable.has_value())
         qValuesRand.store (QTableValues::fromArray (*restoredTable));
 
-    restoresBegun.fetch_add (1);
+    const auto restoreStamp = arrivals.restoreBegins();
 
     restoringThread.store (std::this_thread::get_id());
     treeState.replaceState (tree);
     restoringThread.store ({});
 
-    restoredMorphPosition.store (treeState.getRawParameterValue (paramMorphingSlider)->load());
-    restoresEnded.fetch_add (1);
+    // A morph move that arrived once this restore had begun is the latest
+    // word, also where the restore set the morph after it: its position
+    // stands, as a move again.
+    if (const auto move = arrivals.latestMove(); move.stamp > restoreStamp)
+        if (auto* morph = treeState.getParameter (paramMorphingSlider))
+            if (treeState.getRawParameterValue (paramMorphingSlider)->load() != move.position)
+                morph->setValueNotifyingHost (morph->convertTo0to1 (move.position));
+
+    arrivals.restoreEnds();
 
     settleQTableAfterRestore();
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ArrivalOrder.h"
 #include "Crossfader.h"
 #include "Delay.h"
 #include "LatestValue.h"
@@ -155,40 +156,21 @@ public:
     juce::MemoryBlock stateSlotA, stateSlotB;
     int activeStateSlot = 0;
 
-    // Whole-state restores, counted as they begin and as they end, on any
-    // thread. A control that follows its parameter cannot tell a restore from
-    // an edit; the editor can: while the counts differ a restore is under way,
-    // and restoredMorphPosition holds what the last finished restore left in
-    // "morphS" (written before its end is counted).
-    std::atomic<uint32_t> restoresBegun { 0 }, restoresEnded { 0 };
-    std::atomic<float> restoredMorphPosition { 0.0f };
+    // Morph moves and whole-state restores in the order they arrive: the
+    // editor carries out the latest of them. Its counts of restores begun and
+    // ended also tell the panel when a restore is under way.
+    ArrivalOrder arrivals;
 
     // The host's restores (neither the editor's nor the start-up load's),
     // counted as they begin, and as far as the message thread has come to
     // them: each one that ends posts its count into the message thread's
-    // queue. What the editor asked for before such a restore (a morph move,
-    // a menu's report) is superseded by it. A request made on the message
-    // thread remembers hostRestoresBegun; one that the queue delivers was made
-    // before a restore while the announced count lags behind it.
+    // queue. A menu's report that the queue delivers while the announced count
+    // lags behind was made before such a restore, which supersedes it; so are
+    // morph writes that the editor had yet to make when one began.
     std::atomic<uint32_t> hostRestoresBegun { 0 };
 
-    // True while the message thread has yet to come to the host's last
-    // restore: whatever it delivers meanwhile was asked for before it, but
-    // for a morph move that arrived after that restore began.
+    // True while the message thread has yet to come to the host's last restore.
     bool hostRestoreOutstanding() const noexcept    { return hostRestoresBegun.load() != announcedHostRestores->load(); }
-
-    // The last change of "morphS" that no restore made (the user's, the
-    // host's automation), as the parameter listener saw it arrive: where it
-    // put the morph, and how many host restores had begun by then. A control
-    // that follows the parameter later sees only the latest value; this tells
-    // whether that value came after the host's last restore.
-    struct MorphMove
-    {
-        uint32_t hostRestoresBegun = 0;
-        float position = 0.0f;
-    };
-
-    MorphMove getLastMorphMove() const noexcept;
 
     std::atomic<float> previousBypass { 0.0f };
 
@@ -290,8 +272,6 @@ private:
     // Counts the button changes, each after its mirror is stored: a choice of
     // table that saw the count move while it read the mirrors is made again.
     std::atomic<uint32_t> qSelectionRequests { 0 };
-
-    std::atomic<uint64_t> lastMorphMove { 0 };
 
     // Set when "wetdry" changes and by a preparation; the audio thread then
     // hands the mirror's value, as it stands, to the mixer.

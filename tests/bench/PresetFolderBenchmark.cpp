@@ -165,6 +165,7 @@ namespace
         {
             position = position >= 0.9 ? 0.05 : position + 0.05;
             panel.morphSlider.setValue (position, juce::sendNotificationSync);
+            panel.followMorph();
         }
     }
 }

@@ -55,7 +55,12 @@ namespace
         float wetDry()    { return parameter (holder.proc(), GrendalAudioProcessor::paramWetDry); }
 
         // What the user does: the slider moves, its listeners hear of it.
-        void dragMorphTo (double t)    { holder.panel().morphSlider.setValue (t, juce::sendNotificationSync); }
+        // The panel carries the move out once it has reached the processor.
+        void dragMorphTo (double t)
+        {
+            holder.panel().morphSlider.setValue (t, juce::sendNotificationSync);
+            EditorHolder::pump (20);
+        }
 
         // Paints, the bar's quiet second ends, and what the paints posted
         // (the target menu's report after a pick) is handled and painted.

@@ -37,10 +37,12 @@ namespace
 
         FilterBankGui& panel()    { return holder.panel(); }
 
+        // The user moves the slider: its attachment hands the move to the
+        // processor, and the panel carries it out once it is there.
         void morphTo (double t)
         {
-            panel().morphSlider.setValue (t, juce::dontSendNotification);
-            panel().sliderValueChanged (&panel().morphSlider);
+            panel().morphSlider.setValue (t, juce::sendNotificationSync);
+            panel().followMorph();
         }
 
         EditorHolder holder;
@@ -335,6 +337,7 @@ TEST_P (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
     for (const auto t : { 0.0, 0.3, 1.0 })
     {
         panel.morphSlider.setValue (t, juce::sendNotificationSync);
+        panel.followMorph();
         ASSERT_TRUE (knobsAreFinite (panel)) << t;
         EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
         EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);

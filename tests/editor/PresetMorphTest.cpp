@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace editortest;
@@ -356,6 +359,7 @@ TEST_F (PresetMorph, AMorphMoveNotYetCarriedOutIsSupersededByAHostRestore)
         // The morph moves the knobs at once, their parameters a moment later;
         // the host restores in between.
         panel.morphSlider.setValue (0.8, juce::sendNotificationSync);
+        panel.followMorph();
         ASSERT_NEAR (panel.wetDryKnob.getValue(), 0.26, 1.0e-6);
 
         const auto restored = restoreProjectAsTheHost (onHostThread);
@@ -481,4 +485,176 @@ TEST_F (PresetMorph, AHostMorphMoveAfterItsRestoreIsCarriedOutAndOneBeforeItIsSu
         drag (0.0);
         EXPECT_NEAR (value (P::paramWetDry), 0.1f, 1.0e-6f);
     }
+}
+
+//==============================================================================
+// Moves and restores in every order, with the window on screen: once no
+// restore is under way, the knobs stand where the latest of them puts them.
+// Alpha (wet/dry 0.1) blends toward Charlie (0.3); the project restores the
+// morph at 0.3 with wet/dry 0.234.
+namespace
+{
+    // Holds a restore on its own thread partway, at its change of wet/dry
+    // (before it sets the morph, the last parameter), until released.
+    struct RestoreHeld : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            if (std::this_thread::get_id() != restorer.load())
+                return;
+
+            reached.signal();
+            release.wait (10000);
+        }
+
+        std::atomic<std::thread::id> restorer {};
+        juce::WaitableEvent reached, release;
+    };
+}
+
+TEST_F (PresetMorph, TheLatestMoveOrRestoreDecidesWhereTheKnobsStand)
+{
+    auto hostMove = [this] (float to) { std::thread ([this, to] { setParameter (holder.proc(), P::paramMorphingSlider, to); }).join(); };
+    auto messageMove = [this] (float to) { setParameter (holder.proc(), P::paramMorphingSlider, to); };
+    auto hostRestore = [this] { std::thread ([this] { restoreProject(); }).join(); };
+
+    // A restore on the host's thread that stops partway; `meanwhile` runs on
+    // this thread before it goes on. The restore then sets the morph after the
+    // move, which still came after the restore began: the move stands.
+    auto restoreWith = [this] (const std::function<void()>& meanwhile)
+    {
+        RestoreHeld held;
+        auto& state = holder.proc().treeState;
+        state.addParameterListener (P::paramWetDry, &held);
+
+        std::thread host ([&] { held.restorer = std::this_thread::get_id(); restoreProject(); });
+        const bool reached = held.reached.wait (10000);
+        EXPECT_TRUE (reached);
+        EXPECT_TRUE (holder.proc().arrivals.restoreUnderWay());
+
+        meanwhile();
+        held.release.signal();
+        host.join();
+        state.removeParameterListener (P::paramWetDry, &held);
+    };
+
+    // Slot B: a state that holds the morph at 0.9 with wet/dry 0.05 of its own.
+    auto slotAtNinety = [this]
+    {
+        auto tree = readPreset (file ("Alpha"));
+        setValue (*tree, "pIndex", "1");
+        setValue (*tree, "morphS", "0.9");
+        setValue (*tree, "wetdry", "0.05");
+        juce::MemoryBlock slot;
+        StateBlock::writeXml (*tree, slot);
+        holder.proc().stateSlotB = slot;
+    };
+
+    auto switchToB = [this]
+    {
+        auto& panel = holder.panel();
+        panel.abToggle.setToggleState (false, juce::dontSendNotification);
+        panel.buttonClicked (&panel.abToggle);
+    };
+
+    struct Case { const char* order; std::function<void()> events; float morph, wetDry; };
+
+    const Case cases[] {
+        { "the user drags while a host restore is under way",
+          [&] { restoreWith ([&] { holder.panel().morphSlider.setValue (0.9, juce::sendNotificationSync); }); }, 0.9f, 0.28f },
+        { "the host automates while its restore is under way",
+          [&] { restoreWith ([&] { hostMove (0.9f); }); }, 0.9f, 0.28f },
+        { "a host restore, then away and back to its position on the host's thread",
+          [&] { hostRestore(); hostMove (1.0f); hostMove (0.3f); }, 0.3f, 0.16f },
+        { "a host restore, then away and back on the host's thread",
+          [&] { hostRestore(); hostMove (0.7f); hostMove (0.2f); hostMove (0.7f); }, 0.7f, 0.24f },
+        { "a restore on the message thread, then two moves in one turn",
+          [&] { restoreProject(); messageMove (1.0f); messageMove (0.3f); }, 0.3f, 0.16f },
+        { "a restore on the message thread, then away and back in one turn",
+          [&] { restoreProject(); messageMove (0.7f); messageMove (0.2f); messageMove (0.7f); }, 0.7f, 0.24f },
+        { "an A/B switch after a host move not yet carried out",
+          [&] { hostRestore(); settle(); slotAtNinety(); hostMove (0.9f); switchToB(); }, 0.9f, 0.05f },
+        { "a pick after a host move not yet carried out",
+          [&] { hostMove (0.9f); holder.panel().presetBar.presetCombo.setSelectedItemIndex (2, juce::sendNotificationSync); }, 0.0f, 0.2f },
+        { "two restores with a move between",
+          [&] { hostRestore(); hostMove (0.9f); hostRestore(); }, 0.3f, 0.234f },
+        { "a restore that holds the moved position",
+          [&] { hostMove (0.3f); hostRestore(); }, 0.3f, 0.234f },
+        { "a move before and one after the same restore",
+          [&] { hostMove (0.8f); hostRestore(); hostMove (1.0f); }, 1.0f, 0.3f },
+        { "a move with the window closed, then opened",
+          [&] { holder.takeOffScreen(); holder.close(); hostMove (0.9f); openOnScreen(); }, 0.9f, 0.2f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.order);
+        writePresetsAndProject();
+        holder.close();
+        auto& opened = openOnScreen();
+        juce::ignoreUnused (opened);
+        blendAlphaTowardCharlie();
+        drag (0.5);
+        ASSERT_NEAR (value (P::paramWetDry), 0.2f, 1.0e-6f);
+
+        c.events();
+        settle();
+
+        auto& panel = holder.panel();
+        EXPECT_NEAR (value (P::paramMorphingSlider), c.morph, 1.0e-6f);
+        EXPECT_NEAR (panel.morphSlider.getValue(), (double) c.morph, 1.0e-6);
+        EXPECT_NEAR (value (P::paramWetDry), c.wetDry, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), (double) c.wetDry, 1.0e-6);
+
+        // And the morph goes on from there.
+        drag (0.0);
+        EXPECT_NEAR (value (P::paramWetDry), panel.presetBar.presetCombo.getText() == "Bravo" ? 0.2f : 0.1f, 1.0e-6f);
+    }
+}
+
+// The host automates the morph many times on a thread of its own while
+// restores arrive on another and the message thread runs: the knobs end at the
+// blend of the last position, which comes after the last restore.
+TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
+{
+    openOnScreen();
+    blendAlphaTowardCharlie();
+
+    std::atomic<bool> restoring { true };
+    std::thread restores ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            restoreProject();
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+
+        restoring = false;
+    });
+
+    std::thread automation ([&]
+    {
+        juce::Random random (7);
+
+        while (restoring.load())
+            setParameter (holder.proc(), P::paramMorphingSlider, (float) random.nextInt (1001) / 1000.0f);
+    });
+
+    while (restoring.load())
+        EditorHolder::pump (5);
+
+    restores.join();
+    automation.join();
+
+    // Two, so that the last is a change whatever position the race left.
+    std::thread ([this]
+    {
+        setParameter (holder.proc(), P::paramMorphingSlider, 0.123f);
+        setParameter (holder.proc(), P::paramMorphingSlider, 0.7f);
+    }).join();
+    settle();
+
+    EXPECT_NEAR (value (P::paramMorphingSlider), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (value (P::paramWetDry), 0.24f, 1.0e-6f);
+    EXPECT_NEAR (holder.panel().wetDryKnob.getValue(), 0.24, 1.0e-6);
 }

@@ -590,26 +590,94 @@ TEST (QTableSelection, TwoLitButtonsPlayTheFirstOfThemByAnyRoad)
 }
 
 //==============================================================================
-// Where a morph move arrives, the processor keeps the last one that no
-// restore made, with the host restores begun by then: the editor tells from it
-// whether a position it is shown came after the host's last restore.
-TEST (ParameterChanges, TheLastMorphMoveOutsideARestoreIsKeptWithTheHostRestoresBegunBefore)
+// Morph moves and restores take their numbers from one sequence where they
+// arrive; the restore's own change of the morph is part of the restore. A move
+// on any thread after a restore began is stamped after it.
+TEST (ParameterChanges, MorphMovesAndRestoresAreStampedInTheOrderTheyArrive)
 {
     ProcessorHolder processor;
-    setParameter (*processor, "morphS", 0.25f);
-    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 0u);
-    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.25f);
+    auto& arrivals = processor->arrivals;
+    const auto atStart = arrivals.latestStamp();
 
-    // The restore's own change of the morph is no move.
+    setParameter (*processor, "morphS", 0.25f);
+    const auto first = arrivals.latestMove();
+    EXPECT_GT (first.stamp, atStart);
+    EXPECT_FLOAT_EQ (first.position, 0.25f);
+
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KerrowQam><PARAM id=\"morphS\" value=\"0.75\"/></KerrowQam>"), block);
     std::thread ([&] { restoreBlock (*processor, block); }).join();
-    EXPECT_EQ (processor->hostRestoresBegun.load(), 1u);
-    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.25f);
-    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 0u);
 
-    // The host's automation after it, on any thread.
+    EXPECT_EQ (arrivals.latestMove().stamp, first.stamp);
+    EXPECT_FLOAT_EQ (arrivals.latestMove().position, 0.25f);
+    EXPECT_TRUE (arrivals.restoreBegunSince (first.stamp));
+    EXPECT_FALSE (arrivals.restoreUnderWay());
+    EXPECT_EQ (arrivals.verdictSince (first.stamp).kind, ArrivalOrder::Verdict::Kind::restoreStands);
+
     std::thread ([&] { setParameter (*processor, "morphS", 0.5f); }).join();
-    EXPECT_EQ (processor->getLastMorphMove().hostRestoresBegun, 1u);
-    EXPECT_FLOAT_EQ (processor->getLastMorphMove().position, 0.5f);
+    const auto after = arrivals.verdictSince (first.stamp);
+    EXPECT_EQ (after.kind, ArrivalOrder::Verdict::Kind::blend);
+    EXPECT_FLOAT_EQ (after.position, 0.5f);
+    EXPECT_EQ (after.stamp, arrivals.latestStamp());
+}
+
+// The one rule, on sequences of arrivals: once no restore is under way, the
+// latest event decides; each is decided on once.
+TEST (ArrivalOrderRule, TheLatestMoveOrRestoreDecidesOnceNoRestoreIsUnderWay)
+{
+    using Kind = ArrivalOrder::Verdict::Kind;
+
+    // m: a move to the next position; b: a restore begins; e: it ends;
+    // c: the window decides (and carries out) what stands now.
+    struct Case { const char* events; std::vector<std::pair<Kind, float>> decisions; };
+
+    const Case cases[] {
+        { "c",            { { Kind::nothing, 0.0f } } },
+        { "mc",           { { Kind::blend, 0.1f } } },
+        { "mmc",          { { Kind::blend, 0.2f } } },
+        { "bec",          { { Kind::restoreStands, 0.0f } } },
+        { "mbec",         { { Kind::restoreStands, 0.0f } } },
+        { "bemc",         { { Kind::blend, 0.1f } } },
+        { "bmcec",        { { Kind::wait, 0.0f }, { Kind::blend, 0.1f } } },
+        { "bemmc",        { { Kind::blend, 0.2f } } },
+        { "mbembec",      { { Kind::restoreStands, 0.0f } } },
+        { "mbemc",        { { Kind::blend, 0.2f } } },
+        { "mccmc",        { { Kind::blend, 0.1f }, { Kind::nothing, 0.0f }, { Kind::blend, 0.2f } } },
+        { "mcbec",        { { Kind::blend, 0.1f }, { Kind::restoreStands, 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.events);
+        ArrivalOrder order;
+        uint64_t carriedOut = order.latestStamp();
+        float position = 0.0f;
+        size_t decided = 0;
+
+        for (const char* e = c.events; *e != 0; ++e)
+        {
+            switch (*e)
+            {
+                case 'm': position += 0.1f; order.moveArrived (position); break;
+                case 'b': order.restoreBegins(); break;
+                case 'e': order.restoreEnds(); break;
+                case 'c':
+                {
+                    ASSERT_LT (decided, c.decisions.size());
+                    const auto verdict = order.verdictSince (carriedOut);
+                    EXPECT_EQ (verdict.kind, c.decisions[decided].first) << "decision " << decided;
+
+                    if (verdict.kind == Kind::blend)
+                        EXPECT_FLOAT_EQ (verdict.position, c.decisions[decided].second);
+
+                    carriedOut = verdict.stamp;
+                    ++decided;
+                    break;
+                }
+                default: FAIL();
+            }
+        }
+
+        EXPECT_EQ (decided, c.decisions.size());
+    }
 }
