@@ -793,6 +793,7 @@ void FilterBankGui::applyMorph (double position, uint32_t stamp)
             if (*knobs[i].second == id)
             {
                 knobs[i].first->setValue (value, juce::dontSendNotification);
+                knobWriteValue[i] = knobs[i].first->getValue();
                 knobWritePending[i] = true;
                 triggerAsyncUpdate();
             }
@@ -817,10 +818,14 @@ void FilterBankGui::handleAsyncUpdate()
         if (! std::exchange (knobWritePending[i], false))
             continue;
 
-        // What the knob's attachment does with its slider's value.
+        // What the knob's attachment does with its slider's value: the value
+        // the blend gave it, which an attachment that was still catching up
+        // with an earlier restore may have shown over since.
+        knobs[i].first->setValue (knobWriteValue[i], juce::dontSendNotification);
+
         if (auto* parameter = audioProcessor.treeState.getParameter (*knobs[i].second))
         {
-            const auto normalised = parameter->convertTo0to1 ((float) knobs[i].first->getValue());
+            const auto normalised = parameter->convertTo0to1 ((float) knobWriteValue[i]);
 
             if (parameter->getValue() != normalised)
                 parameter->setValueNotifyingHost (normalised);

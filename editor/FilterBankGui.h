@@ -135,6 +135,7 @@ private:
     static constexpr int numMorphKnobs = 18;
     std::array<std::pair<juce::Slider*, const juce::String*>, numMorphKnobs> morphKnobs();
     std::array<bool, numMorphKnobs> knobWritePending {};
+    std::array<double, numMorphKnobs> knobWriteValue {};
     uint32_t knobWritesStamp = 0;
 
     uint64_t morphCarriedOut = 0;
