@@ -279,11 +279,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::creat
                                     .withStringFromValueFunction (&GrendalAudioProcessor::valueToText)
                                     .withValueFromStringFunction (&GrendalAudioProcessor::textToValue);
 
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, 0 },
-                                                                 juce::translate (row.name),
-                                                                 juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
-                                                                 row.mirror.load(),
-                                                                 attributes));
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, 0 },
+                                                                      juce::translate (row.name),
+                                                                      juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
+                                                                      row.mirror.load(),
+                                                                      attributes);
+
+        // The parameter puts its default on its grid and within its range
+        // ("outvol" 0.5 becomes 0.50018865, a delay's 0 becomes 0.001), and a
+        // restore of that value is no change that reaches the listener: the
+        // mirror starts where the parameter stands, so that the engine plays
+        // what the host sees from the first block, by every road.
+        const auto& asParameter = static_cast<const juce::AudioProcessorParameter&> (*parameter);
+        row.mirror.store (parameter->convertFrom0to1 (asParameter.getDefaultValue()));
+
+        layout.add (std::move (parameter));
     };
 
     for (const auto& row : head)
