@@ -593,18 +593,20 @@ void GrendalAudioProcessor::selectQTableFromButtons (bool fromPreparation) noexc
     for (;;)
     {
         const auto requests = qSelectionRequests.load();
-        std::optional<QTableValues> chosen;
 
-        if (valueAButton.load() > 0.5f)         chosen = QTableValues::fromArray (qValuesA);
-        else if (valueBButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesB);
-        else if (valueCButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesC);
-        else if (valueRandButton.load() > 0.5f) chosen = qValuesRand.load();
+        // With none lit (a host's own controls can turn the lit one off) table
+        // A plays, the pattern a new instance starts with: what a state plays
+        // never depends on which table was chosen before it.
+        const auto chosen = valueAButton.load() > 0.5f    ? QTableValues::fromArray (qValuesA)
+                          : valueBButton.load() > 0.5f    ? QTableValues::fromArray (qValuesB)
+                          : valueCButton.load() > 0.5f    ? QTableValues::fromArray (qValuesC)
+                          : valueRandButton.load() > 0.5f ? qValuesRand.load()
+                                                          : QTableValues::fromArray (qValuesA);
 
         if (fromPreparation)
             probe (PreparationStep::qTableChosen);
 
-        if (chosen.has_value())
-            selectQTable (*chosen);
+        selectQTable (chosen);
 
         if (qSelectionRequests.load() == requests)
             return;

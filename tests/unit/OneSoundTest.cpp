@@ -142,3 +142,126 @@ TEST (OneSound, AParameterAtItsDefaultSoundsAlikeFreshMovedBackAndRestored)
     }
 }
 
+//==============================================================================
+// A host's own controls can turn the lit pattern button off. With none lit
+// table A plays, the pattern a new instance starts with, by every road; the
+// buttons stay as they were set.
+namespace
+{
+    const char* const buttonIds[] { "abtn", "bbtn", "cbtn", "randbtn" };
+
+    // A table no fixed one holds, for Rand.
+    juce::Array<float> randomTable()
+    {
+        juce::Array<float> values;
+
+        for (int k = 0; k < 14; ++k)
+            values.add (2.0f + 0.25f * (float) k);
+
+        return values;
+    }
+
+    // A state with button `lit` on (-1: none) and the others off, holding
+    // the random table.
+    juce::MemoryBlock buttonsState (int lit)
+    {
+        juce::String xml = "<KerrowQam>";
+
+        for (int i = 0; i < 4; ++i)
+            xml << "<PARAM id=\"" << buttonIds[i] << "\" value=\"" << (i == lit ? "1" : "0") << "\"/>";
+
+        const auto table = randomTable();
+
+        for (int k = 0; k < table.size(); ++k)
+            xml << "<QVALUES" << k << " id=\"q" << k << "\" value=\"" << juce::String (table[k]) << "\"/>";
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml + "</KerrowQam>"), block);
+        return block;
+    }
+
+    juce::Array<float> tableOf (int button)
+    {
+        switch (button)
+        {
+            case 1:  return juce::Array<float> (Processor::qTableB.data(), 14);
+            case 2:  return juce::Array<float> (Processor::qTableC.data(), 14);
+            case 3:  return randomTable();
+            default: return juce::Array<float> (Processor::qTableA.data(), 14);
+        }
+    }
+
+    // The second sections of the fourteen paths, as the design left them.
+    std::vector<Coefficients> pathDesign (Processor& processor)
+    {
+        std::vector<Coefficients> design;
+
+        for (int path = 0; path < 14; ++path)
+            design.push_back (coefficientsOf (pathChain (processor, path).get<2>()));
+
+        return design;
+    }
+}
+
+TEST (OneSound, WithNoPatternButtonLitTableAPlaysByEveryRoad)
+{
+    // What table A sounds like: a fresh instance, A lit as it starts.
+    ProcessorHolder reference;
+    reference->prepareToPlay (sampleRate, blockSize);
+    render (*reference, 1, 1);
+    ASSERT_EQ (reference->getActiveQTable(), tableOf (0));
+
+    enum class Road { restoreIntoFreshBeforePreparation, restoreIntoFreshAfterPreparation, restoreIntoRunning, turnOffInRunning };
+
+    for (int before = 0; before < 4; ++before)
+    {
+        for (const auto road : { Road::restoreIntoFreshBeforePreparation, Road::restoreIntoFreshAfterPreparation,
+                                 Road::restoreIntoRunning, Road::turnOffInRunning })
+        {
+            if (before != 0 && (road == Road::restoreIntoFreshBeforePreparation || road == Road::restoreIntoFreshAfterPreparation))
+                continue;
+
+            SCOPED_TRACE (juce::String (buttonIds[before]) + " lit before, road " + juce::String ((int) road));
+            ProcessorHolder processor;
+
+            switch (road)
+            {
+                case Road::restoreIntoFreshBeforePreparation:
+                    restoreBlock (*processor, buttonsState (-1));
+                    processor->prepareToPlay (sampleRate, blockSize);
+                    break;
+
+                case Road::restoreIntoFreshAfterPreparation:
+                    processor->prepareToPlay (sampleRate, blockSize);
+                    restoreBlock (*processor, buttonsState (-1));
+                    break;
+
+                case Road::restoreIntoRunning:
+                case Road::turnOffInRunning:
+                    restoreBlock (*processor, buttonsState (before));
+                    processor->prepareToPlay (sampleRate, blockSize);
+                    render (*processor, 1, 1);
+                    ASSERT_EQ (processor->getActiveQTable(), tableOf (before));
+
+                    if (road == Road::restoreIntoRunning)
+                        restoreBlock (*processor, buttonsState (-1));
+                    else
+                        setParameter (*processor, buttonIds[before], 0.0f);
+
+                    break;
+            }
+
+            render (*processor, 2, 1);
+            EXPECT_EQ (processor->getActiveQTable(), tableOf (0));
+            EXPECT_EQ (pathDesign (*processor), pathDesign (*reference));
+
+            // A later preparation finds the same.
+            processor->prepareToPlay (sampleRate, blockSize);
+            EXPECT_EQ (processor->getActiveQTable(), tableOf (0));
+
+            // Nothing lit a button: the lamps show none.
+            for (auto* id : buttonIds)
+                EXPECT_EQ (processor->treeState.getRawParameterValue (id)->load(), 0.0f) << id;
+        }
+    }
+}
