@@ -197,6 +197,10 @@ GrendalAudioProcessor::GrendalAudioProcessor()
 
     messageThreadWork = std::make_unique<MessageThreadWork> (*this);
 
+    // A partial Q table is completed from table B beyond its last value (see
+    // selectQTable), and in the gaps before it that no earlier read filled.
+    presetManager.qValuesForGaps = toArray (qTableB);
+
     loadStartupPreset();
 }
 
@@ -991,16 +995,33 @@ bool GrendalAudioProcessor::takePendingDraw (PendingQDraw& draw, bool consume)
     return draw.treeGeneration == treeGeneration.load();
 }
 
+namespace
+{
+    // The child that a reader of the saved block takes for position k: the
+    // last child of the tag, compared ignoring case (invalid when none). What
+    // the plug-in writes for k goes there, or a save would not play it.
+    juce::ValueTree findQValueHolder (const juce::ValueTree& root, int k)
+    {
+        const auto tag = "QVALUES" + juce::String (k);
+        juce::ValueTree holder;
+
+        for (const auto& child : root)
+            if (StateBlock::equalsIgnoringCase (child.getType().toString(), tag))
+                holder = child;
+
+        return holder;
+    }
+}
+
 void GrendalAudioProcessor::writeQDraw (juce::ValueTree root, const PendingQDraw& draw, int insertIndex, juce::UndoManager* undo)
 {
     for (int k = 0; k < draw.values.size; ++k)
     {
-        const juce::Identifier type ("QVALUES" + juce::String (k));
-        auto child = root.getChildWithName (type);
+        auto child = findQValueHolder (root, k);
 
         if (! child.isValid())
         {
-            child = juce::ValueTree (type);
+            child = juce::ValueTree (juce::Identifier ("QVALUES" + juce::String (k)));
             root.addChild (child, insertIndex, nullptr);
 
             if (insertIndex >= 0)
@@ -1018,19 +1039,13 @@ void GrendalAudioProcessor::writeMissingQValues (juce::ValueTree root, const QTa
 
     for (int k = 0; k < table.size; ++k)
     {
-        // What a reader of the saved block takes for k: the last child of the
-        // tag, compared ignoring case, read as the preset reader reads it.
-        const auto tag = "QVALUES" + juce::String (k);
-        juce::ValueTree holder;
-
-        for (const auto& child : root)
-            if (StateBlock::equalsIgnoringCase (child.getType().toString(), tag))
-                holder = child;
-
+        auto holder = findQValueHolder (root, k);
         const auto wanted = table.values[(size_t) k];
 
         if (holder.isValid())
         {
+            // Read as the preset reader reads it: a value the block gave in
+            // its own words stays as it was written.
             const auto text = holder.getProperty (valueProperty).toString().trim();
 
             if (LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()) == wanted)
@@ -1038,7 +1053,7 @@ void GrendalAudioProcessor::writeMissingQValues (juce::ValueTree root, const QTa
         }
         else
         {
-            holder = juce::ValueTree (juce::Identifier (tag));
+            holder = juce::ValueTree (juce::Identifier ("QVALUES" + juce::String (k)));
             holder.setProperty ("id", "q" + juce::String (k), nullptr);
             root.addChild (holder, insertIndex, nullptr);
 
