@@ -197,6 +197,10 @@ GrendalAudioProcessor::GrendalAudioProcessor()
 
     messageThreadWork = std::make_unique<MessageThreadWork> (*this);
 
+    // A partial Q table is completed from table B beyond its last value (see
+    // selectQTable), and in the gaps before it that no earlier read filled.
+    presetManager.qValuesForGaps = toArray (qTableB);
+
     loadStartupPreset();
 }
 
@@ -279,11 +283,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrendalAudioProcessor::creat
                                     .withStringFromValueFunction (&GrendalAudioProcessor::valueToText)
                                     .withValueFromStringFunction (&GrendalAudioProcessor::textToValue);
 
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, 0 },
-                                                                 juce::translate (row.name),
-                                                                 juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
-                                                                 row.mirror.load(),
-                                                                 attributes));
+        auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { row.id, 0 },
+                                                                      juce::translate (row.name),
+                                                                      juce::NormalisableRange<float> (row.min, row.max, row.interval, row.skew),
+                                                                      row.mirror.load(),
+                                                                      attributes);
+
+        // The parameter puts its default on its grid and within its range
+        // ("outvol" 0.5 becomes 0.50018865, a delay's 0 becomes 0.001), and a
+        // restore of that value is no change that reaches the listener: the
+        // mirror starts where the parameter stands, so that the engine plays
+        // what the host sees from the first block, by every road.
+        const auto& asParameter = static_cast<const juce::AudioProcessorParameter&> (*parameter);
+        row.mirror.store (parameter->convertFrom0to1 (asParameter.getDefaultValue()));
+
+        layout.add (std::move (parameter));
     };
 
     for (const auto& row : head)
@@ -583,18 +597,20 @@ void GrendalAudioProcessor::selectQTableFromButtons (bool fromPreparation) noexc
     for (;;)
     {
         const auto requests = qSelectionRequests.load();
-        std::optional<QTableValues> chosen;
 
-        if (valueAButton.load() > 0.5f)         chosen = QTableValues::fromArray (qValuesA);
-        else if (valueBButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesB);
-        else if (valueCButton.load() > 0.5f)    chosen = QTableValues::fromArray (qValuesC);
-        else if (valueRandButton.load() > 0.5f) chosen = qValuesRand.load();
+        // With none lit (a host's own controls can turn the lit one off) table
+        // A plays, the pattern a new instance starts with: what a state plays
+        // never depends on which table was chosen before it.
+        const auto chosen = valueAButton.load() > 0.5f    ? QTableValues::fromArray (qValuesA)
+                          : valueBButton.load() > 0.5f    ? QTableValues::fromArray (qValuesB)
+                          : valueCButton.load() > 0.5f    ? QTableValues::fromArray (qValuesC)
+                          : valueRandButton.load() > 0.5f ? qValuesRand.load()
+                                                          : QTableValues::fromArray (qValuesA);
 
         if (fromPreparation)
             probe (PreparationStep::qTableChosen);
 
-        if (chosen.has_value())
-            selectQTable (*chosen);
+        selectQTable (chosen);
 
         if (qSelectionRequests.load() == requests)
             return;
@@ -963,16 +979,33 @@ bool GrendalAudioProcessor::takePendingDraw (PendingQDraw& draw, bool consume)
     return draw.treeGeneration == treeGeneration.load();
 }
 
+namespace
+{
+    // The child that a reader of the saved block takes for position k: the
+    // last child of the tag, compared ignoring case (invalid when none). What
+    // the plug-in writes for k goes there, or a save would not play it.
+    juce::ValueTree findQValueHolder (const juce::ValueTree& root, int k)
+    {
+        const auto tag = "QVALUES" + juce::String (k);
+        juce::ValueTree holder;
+
+        for (const auto& child : root)
+            if (StateBlock::equalsIgnoringCase (child.getType().toString(), tag))
+                holder = child;
+
+        return holder;
+    }
+}
+
 void GrendalAudioProcessor::writeQDraw (juce::ValueTree root, const PendingQDraw& draw, int insertIndex, juce::UndoManager* undo)
 {
     for (int k = 0; k < draw.values.size; ++k)
     {
-        const juce::Identifier type ("QVALUES" + juce::String (k));
-        auto child = root.getChildWithName (type);
+        auto child = findQValueHolder (root, k);
 
         if (! child.isValid())
         {
-            child = juce::ValueTree (type);
+            child = juce::ValueTree (juce::Identifier ("QVALUES" + juce::String (k)));
             root.addChild (child, insertIndex, nullptr);
 
             if (insertIndex >= 0)
@@ -990,19 +1023,13 @@ void GrendalAudioProcessor::writeMissingQValues (juce::ValueTree root, const QTa
 
     for (int k = 0; k < table.size; ++k)
     {
-        // What a reader of the saved block takes for k: the last child of the
-        // tag, compared ignoring case, read as the preset reader reads it.
-        const auto tag = "QVALUES" + juce::String (k);
-        juce::ValueTree holder;
-
-        for (const auto& child : root)
-            if (StateBlock::equalsIgnoringCase (child.getType().toString(), tag))
-                holder = child;
-
+        auto holder = findQValueHolder (root, k);
         const auto wanted = table.values[(size_t) k];
 
         if (holder.isValid())
         {
+            // Read as the preset reader reads it: a value the block gave in
+            // its own words stays as it was written.
             const auto text = holder.getProperty (valueProperty).toString().trim();
 
             if (LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()) == wanted)
@@ -1010,7 +1037,7 @@ void GrendalAudioProcessor::writeMissingQValues (juce::ValueTree root, const QTa
         }
         else
         {
-            holder = juce::ValueTree (juce::Identifier (tag));
+            holder = juce::ValueTree (juce::Identifier ("QVALUES" + juce::String (k)));
             holder.setProperty ("id", "q" + juce::String (k), nullptr);
             root.addChild (holder, insertIndex, nullptr);
 

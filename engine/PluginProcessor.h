@@ -219,9 +219,9 @@ private:
 
     // Makes the first button above 0.5 in the order A, B, C, Rand decide the
     // active table, as a preparation chooses, whatever road the buttons took;
-    // with none lit the active table stays. Chooses again when a button
-    // changed meanwhile, so the last choice made is always from the latest
-    // mirrors. Lock-free: any thread, the audio thread included.
+    // with none lit, table A. Chooses again when a button changed meanwhile,
+    // so the last choice made is always from the latest mirrors. Lock-free:
+    // any thread, the audio thread included.
     void selectQTableFromButtons (bool fromPreparation = false) noexcept;
 
     // Copies a Q table into the active one, completing a short table from table B.

@@ -740,6 +740,13 @@ std::optional<juce::Array<float>> PresetManager::takeQValuesFrom (const juce::Xm
             if (! StateBlock::equalsIgnoringCase (child->getTagName(), tag))
                 continue;
 
+            // Each value plays at its own position, whichever positions the
+            // block leaves out before it: those no read has given yet take
+            // qValuesForGaps, so that nothing slides into another's place.
+            while (qValues.size() < k)
+                qValues.add (juce::isPositiveAndBelow (qValues.size(), qValuesForGaps.size())
+                                 ? qValuesForGaps.getUnchecked (qValues.size()) : 0.0f);
+
             const auto text = child->getStringAttribute ("value").trim();
             qValues.set (k, LeadingNumber::read (text.toRawUTF8(), text.getNumBytesAsUTF8()));
             found = true;

@@ -79,9 +79,10 @@ public:
     // preset it restored, however the file changes in between.
     juce::Array<float> loadQValuesFromBytes (const juce::MemoryBlock& bytes);
 
-    // The same for a parsed tree: takes its Q values into qValues and returns
-    // a copy, or nothing (qValues untouched) when the tree holds no Q-value
-    // child.
+    // The same for a parsed tree: takes its Q values into qValues, each at
+    // its own position, and returns a copy, or nothing (qValues untouched)
+    // when the tree holds no Q-value child. Positions the tree does not give
+    // keep what earlier reads gave them.
     std::optional<juce::Array<float>> takeQValuesFrom (const juce::XmlElement& root);
 
     // Reads a preset file whole. The folder is writable by every user, so a
@@ -151,6 +152,12 @@ public:
     //==============================================================================
     juce::File presetFolder;
     juce::Array<float> qValues;
+
+    // What a position of qValues takes when a block gives a later position
+    // but neither it nor any earlier read did: the processor's table B. A
+    // position beyond this table takes 0, as a value with no number does.
+    juce::Array<float> qValuesForGaps;
+
     int magicNumber = 0x21324356;
     juce::String fileExtension { ".Qampreset" };
     juce::String rootTag { "KerrowQam" };

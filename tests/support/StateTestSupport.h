@@ -22,8 +22,7 @@ namespace testsupport
         const char* name;
         const char* label;
         float min, max, interval, skew;
-        float hostDefault;     // as the host and the tree see it: snapped and limited
-        float mirrorInitial;   // what the mirror holds until a change arrives
+        float hostDefault;     // as the host, the tree and the mirror see it: snapped and limited
         std::atomic<float> GrendalAudioProcessor::* mirror;
     };
 
@@ -32,33 +31,33 @@ namespace testsupport
         using P = GrendalAudioProcessor;
 
         static const std::vector<ParameterRow> rows {
-            { P::paramBypassButton,          "Bypass#",     " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, 0.0f, &P::valueBypassButton },
-            { P::paramLowPass,               "Low Pass",    "  ",  0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::valueLowPass },
-            { P::paramHighPass,              "High Pass",   "   ", 0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::valueHighPass },
-            { P::param125Hz,                 "125 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value125Hz },
-            { P::param175Hz,                 "175 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value175Hz },
-            { P::param250Hz,                 "250 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value250Hz },
-            { P::param350Hz,                 "350 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value350Hz },
-            { P::param500Hz,                 "500 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value500Hz },
-            { P::param750Hz,                 "700 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value750Hz },
-            { P::param1000Hz,                "1000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value1000Hz },
-            { P::param1400Hz,                "1400 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value1400Hz },
-            { P::param2000Hz,                "2000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value2000Hz },
-            { P::param2800Hz,                "2800 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value2800Hz },
-            { P::param4000Hz,                "4000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value4000Hz },
-            { P::param5600Hz,                "5600 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, 1.0f, &P::value5600Hz },
-            { P::paramToggleButton,          "Odd/Even",    " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, 0.0f, &P::valueToggleButton },
-            { P::paramWetDry,                "Wet/Dry",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, 0.0f, &P::valueWetDry },
-            { P::paramPresetMenuIndexStorer, "Preset #",    " ",   0.0f, 1000.0f, 1.0f,    1.0f, 0.0f, 0.0f, &P::currentPresetIndex },
-            { P::paramAButton,               "A",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 1.0f, 1.0f, &P::valueAButton },
-            { P::paramBButton,               "B",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, 0.0f, &P::valueBButton },
-            { P::paramCButton,               "C",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, 0.0f, &P::valueCButton },
-            { P::paramRandButton,            "Rand",        " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, 0.0f, &P::valueRandButton },
-            { P::paramOutputGain,            "Output Gain", " ",   0.25118864f, 3.9810719f, 0.001f, 0.4f, 0.50018865f, 0.5f, &P::valueOutputGain },
-            { P::paramLeftDelay,             "Left Delay",  " ",   0.001f, 0.099f, 0.0001f, 1.0f, 0.001f, 0.0f, &P::valueLeftDelay },
-            { P::paramRightDelay,            "Right Delay", " ",   0.001f, 0.099f, 0.0001f, 1.0f, 0.001f, 0.0f, &P::valueRightDelay },
-            { P::paramFloorNoise,            "Floor Noise", " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, 0.0f, &P::valueFloorNoise },
-            { P::paramMorphingSlider,        "Morphing",    " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, 0.0f, &P::valueMorphingSlider },
+            { P::paramBypassButton,          "Bypass#",     " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, &P::valueBypassButton },
+            { P::paramLowPass,               "Low Pass",    "  ",  0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::valueLowPass },
+            { P::paramHighPass,              "High Pass",   "   ", 0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::valueHighPass },
+            { P::param125Hz,                 "125 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value125Hz },
+            { P::param175Hz,                 "175 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value175Hz },
+            { P::param250Hz,                 "250 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value250Hz },
+            { P::param350Hz,                 "350 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value350Hz },
+            { P::param500Hz,                 "500 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value500Hz },
+            { P::param750Hz,                 "700 Hz",      " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value750Hz },
+            { P::param1000Hz,                "1000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value1000Hz },
+            { P::param1400Hz,                "1400 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value1400Hz },
+            { P::param2000Hz,                "2000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value2000Hz },
+            { P::param2800Hz,                "2800 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value2800Hz },
+            { P::param4000Hz,                "4000 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value4000Hz },
+            { P::param5600Hz,                "5600 Hz",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 1.0f, &P::value5600Hz },
+            { P::paramToggleButton,          "Odd/Even",    " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, &P::valueToggleButton },
+            { P::paramWetDry,                "Wet/Dry",     " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, &P::valueWetDry },
+            { P::paramPresetMenuIndexStorer, "Preset #",    " ",   0.0f, 1000.0f, 1.0f,    1.0f, 0.0f, &P::currentPresetIndex },
+            { P::paramAButton,               "A",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 1.0f, &P::valueAButton },
+            { P::paramBButton,               "B",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, &P::valueBButton },
+            { P::paramCButton,               "C",           " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, &P::valueCButton },
+            { P::paramRandButton,            "Rand",        " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, &P::valueRandButton },
+            { P::paramOutputGain,            "Output Gain", " ",   0.25118864f, 3.9810719f, 0.001f, 0.4f, 0.50018865f, &P::valueOutputGain },
+            { P::paramLeftDelay,             "Left Delay",  " ",   0.001f, 0.099f, 0.0001f, 1.0f, 0.001f, &P::valueLeftDelay },
+            { P::paramRightDelay,            "Right Delay", " ",   0.001f, 0.099f, 0.0001f, 1.0f, 0.001f, &P::valueRightDelay },
+            { P::paramFloorNoise,            "Floor Noise", " ",   0.0f, 1.0f,    1.0f,    1.0f, 0.0f, &P::valueFloorNoise },
+            { P::paramMorphingSlider,        "Morphing",    " ",   0.0f, 1.0f,    0.001f,  1.0f, 0.0f, &P::valueMorphingSlider },
         };
 
         return rows;

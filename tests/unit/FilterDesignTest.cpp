@@ -193,21 +193,21 @@ TEST (QTableSelection, PreparationTakesTheFirstButtonThatIsOn)
     }
 }
 
-TEST (QTableSelection, NoButtonOnKeepsTheActiveTable)
+TEST (QTableSelection, NoButtonOnPlaysTableAWhateverWasChosenBefore)
 {
     ProcessorHolder processor;
     processor->prepareToPlay (44100.0, 64);
     setParameter (*processor, "abtn", 0.0f);
     setParameter (*processor, "cbtn", 1.0f);     // C active
-    setParameter (*processor, "cbtn", 0.0f);     // off again: C stays
+    setParameter (*processor, "cbtn", 0.0f);     // off again: none lit
 
     processor->prepareToPlay (48000.0, 64);
 
-    EXPECT_EQ (processor->getActiveQTable(), toArray (tableC));
-    expectDesign (*processor, 48000.0, tableC, "no button on");
+    EXPECT_EQ (processor->getActiveQTable(), toArray (tableA));
+    expectDesign (*processor, 48000.0, tableA, "no button on");
 }
 
-TEST (QTableSelection, EverySwitchRedesignsAndTurningOffKeepsTheTable)
+TEST (QTableSelection, EverySwitchRedesignsAndTurningAllOffPlaysTableA)
 {
     ProcessorHolder processor;
     processor->prepareToPlay (44100.0, 64);
@@ -216,13 +216,15 @@ TEST (QTableSelection, EverySwitchRedesignsAndTurningOffKeepsTheTable)
     struct Step { const char* id; float value; const Table* active; };
 
     // The first lit button in the order A, B, C, Rand decides, whichever
-    // changed last; with none lit the table stays.
+    // changed last; with none lit, table A.
     const Step steps[] {
         { "abtn", 0.0f, &tableA },
         { "cbtn", 1.0f, &tableC },
         { "bbtn", 1.0f, &tableB },
         { "bbtn", 0.0f, &tableC },
-        { "cbtn", 0.0f, &tableC },
+        { "cbtn", 0.0f, &tableA },
+        { "bbtn", 1.0f, &tableB },
+        { "bbtn", 0.0f, &tableA },
         { "abtn", 1.0f, &tableA },
         { "cbtn", 1.0f, &tableA },
     };

@@ -349,6 +349,12 @@ TEST (OutputGain, AChangeGlidesOverTheNextProcessedBlock)
     for (auto* holder : { changed.get(), reference.get() })
         setParameter (**holder, "togbtn", 1.0f);
 
+    // The stage starts at the parameter's default, 0.50018865 (the grid holds
+    // no 0.5); the reference runs at unity gain, set on the stage itself.
+    const auto start = (*changed)->valueOutputGain.load();
+    EXPECT_FLOAT_EQ (start, 0.50018865f);
+    (*reference)->masterGain->setCurrentAndTarget (0.5f);
+
     setParameter (**changed, "outvol", 1.0f);
     const auto target = (*changed)->valueOutputGain.load();
     EXPECT_EQ ((*changed)->masterGain->getTarget(), target);
@@ -360,7 +366,7 @@ TEST (OutputGain, AChangeGlidesOverTheNextProcessedBlock)
 
     // JUCE's own gain ramp is the reference: linear, stepping in single precision.
     auto expected = plain;
-    expected.applyGainRamp (0, 100, 1.0f, 2.0f * target);
+    expected.applyGainRamp (0, 100, 2.0f * start, 2.0f * target);
     EXPECT_TRUE (bitEqual (gliding, expected));
 
     auto next = makeNoise (2, 100, 14);

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <ctime>
+#include <map>
 #include <thread>
+#include <vector>
 
 using namespace enginetest;
 
@@ -503,6 +505,178 @@ TEST (RestoredQTable, TheSavedStateBringsBackTheTablePlayedInAnyInstance)
             juce::MemoryBlock later;
             processor->getStateInformation (later);
             EXPECT_EQ (stateText (later), stateText (saved));
+        }
+    }
+}
+
+//==============================================================================
+// A state may hold any of the fourteen Q values. Each plays at its own
+// position k; the others come from the tables read before, else table B. The
+// save keeps the state's own entries as they were written and adds the rest.
+namespace
+{
+    using QChildren = std::vector<std::pair<juce::String, juce::String>>;   // tag, value text
+
+    // Rand on (A off) with the given Q-value children, in that order.
+    juce::MemoryBlock randStateWith (const QChildren& children)
+    {
+        juce::String xml = "<KerrowQam><PARAM id=\"abtn\" value=\"0\"/><PARAM id=\"randbtn\" value=\"1\"/>";
+
+        for (const auto& [tag, value] : children)
+            xml << "<" << tag << " id=\"q\" value=\"" << value << "\"/>";
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml + "</KerrowQam>"), block);
+        return block;
+    }
+
+    QChildren qChildren (std::initializer_list<std::pair<int, const char*>> values)
+    {
+        QChildren children;
+
+        for (const auto& [k, value] : values)
+            children.push_back ({ "QVALUES" + juce::String (k), value });
+
+        return children;
+    }
+
+    // The "value" texts of a saved state's Q-value children, by tag.
+    std::map<juce::String, juce::StringArray> savedQTexts (Processor& processor)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        std::map<juce::String, juce::StringArray> texts;
+
+        if (const auto xml = juce::parseXML (stateText (saved)))
+            for (auto* child : xml->getChildIterator())
+                if (child->getTagName().startsWithIgnoreCase ("QVALUES"))
+                    texts[child->getTagName()].add (child->getStringAttribute ("value"));
+
+        return texts;
+    }
+}
+
+TEST (RestoredQTable, APartialTablePlaysEachValueAtItsPositionAndItsSaveKeepsTheStatesEntries)
+{
+    const auto tableB = juce::Array<float> (Processor::qTableB.data(), 14);
+
+    struct Case
+    {
+        const char* name;
+        QChildren state;
+        std::vector<std::pair<int, float>> given;
+    };
+
+    QChildren allButFirst;
+    std::vector<std::pair<int, float>> allButFirstValues;
+
+    for (int k = 1; k < 14; ++k)
+    {
+        const auto value = 2.0f + 0.25f * (float) k;
+        allButFirst.push_back ({ "QVALUES" + juce::String (k), juce::String (value) });
+        allButFirstValues.push_back ({ k, value });
+    }
+
+    const Case cases[] {
+        { "only the first",     qChildren ({ { 0, "4" } }),               { { 0, 4.0f } } },
+        { "only a middle one",  qChildren ({ { 6, "4.5" } }),             { { 6, 4.5f } } },
+        { "only the last",      qChildren ({ { 13, "4" } }),              { { 13, 4.0f } } },
+        { "all but the first",  allButFirst,                              allButFirstValues },
+        { "two apart",          qChildren ({ { 0, "3.5" }, { 2, "4" } }), { { 0, 3.5f }, { 2, 4.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto played = tableB;
+
+        for (const auto& [k, value] : c.given)
+            played.set (k, value);
+
+        ProcessorHolder processor;
+        restoreBlock (*processor, randStateWith (c.state));
+        EXPECT_EQ (processor->getActiveQTable(), played);
+
+        // The save holds each of the state's entries as it was written, and
+        // one child for every other position.
+        const auto texts = savedQTexts (*processor);
+        EXPECT_EQ (texts.size(), 14u);
+
+        for (const auto& [tag, value] : c.state)
+            EXPECT_EQ (texts.count (tag) == 1 ? texts.at (tag) : juce::StringArray(), juce::StringArray (value)) << tag;
+
+        // Another instance restored from the save plays the same table.
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        ProcessorHolder other;
+        restoreBlock (*other, saved);
+        EXPECT_EQ (other->getActiveQTable(), played);
+    }
+}
+
+// A state may name position k twice, or in other letters: the reader takes
+// the last child of the tag, compared ignoring case. A draw writes that child,
+// so that what is saved after it plays the drawn table.
+TEST (RestoredQTable, ADrawAfterARestoreWithARepeatedTagIsWhatTheSavePlays)
+{
+    struct Case { const char* name; QChildren state; };
+
+    // A whole table, position 3 named once more after it.
+    auto wholeTableAnd = [] (const juce::String& tag)
+    {
+        QChildren children;
+
+        for (int k = 0; k < 14; ++k)
+            children.push_back ({ "QVALUES" + juce::String (k), juce::String (stateTable (0.0f)[k]) });
+
+        children.push_back ({ tag, "5.5" });
+        return children;
+    };
+
+    const Case cases[] {
+        { "QVALUES3 twice",                 wholeTableAnd ("QVALUES3") },
+        { "QVALUES3, then qvalues3",        wholeTableAnd ("qvalues3") },
+        { "qvalues3 alone, at position 3",  [] { auto c = qChildren ({ { 0, "2" }, { 1, "2.25" }, { 2, "2.5" } });
+                                                 c.push_back ({ "qvalues3", "5.5" });
+                                                 return c; }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool savedOnHostThread : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (savedOnHostThread ? ", saved on a host thread" : ", saved on the message thread"));
+
+            ProcessorHolder processor;
+            processor->editorReady = 1;
+            restoreBlock (*processor, randStateWith (c.state));
+            ASSERT_EQ (processor->getActiveQTable()[3], 5.5f);
+
+            // A press of Rand: a draw on each change.
+            setParameter (*processor, "randbtn", 0.0f);
+            setParameter (*processor, "randbtn", 1.0f);
+            const auto drawn = processor->qValuesRand.toArray();
+            ASSERT_EQ (processor->getActiveQTable(), drawn);
+            ASSERT_NE (drawn[3], 5.5f);
+
+            juce::MemoryBlock saved;
+
+            if (savedOnHostThread)
+                std::thread ([&] { processor->getStateInformation (saved); }).join();
+            else
+                processor->getStateInformation (saved);
+
+            ProcessorHolder reloaded;
+            restoreBlock (*reloaded, saved);
+            EXPECT_EQ (reloaded->getActiveQTable(), drawn);
+
+            // Once the message thread has written the draw into the live tree, too.
+            testsupport::pumpMessages (200);
+            processor->getStateInformation (saved);
+            ProcessorHolder again;
+            restoreBlock (*again, saved);
+            EXPECT_EQ (again->getActiveQTable(), drawn);
         }
     }
 }

@@ -116,12 +116,11 @@ TEST_F (Parameters, HostSeesTheTwentySevenInTableOrderWithTheirNamesRangesAndDef
     }
 }
 
-TEST_F (Parameters, ThreeDefaultsDifferFromTheirMirrorsBecauseTheGridSnapsThem)
+TEST_F (Parameters, ThreeDefaultsAreSnappedToTheGridAndTheirMirrorsStartThere)
 {
     auto& outvol = floatParameter (processor, GrendalAudioProcessor::paramOutputGain);
     EXPECT_FLOAT_EQ (outvol.convertFrom0to1 (base (outvol).getDefaultValue()), 0.50018865f);
     EXPECT_NEAR (base (outvol).getDefaultValue(), 0.33869f, 1.0e-4f);
-    EXPECT_EQ (processor.valueOutputGain.load(), 0.5f);
 
     for (auto* id : { &GrendalAudioProcessor::paramLeftDelay, &GrendalAudioProcessor::paramRightDelay })
     {
@@ -130,18 +129,27 @@ TEST_F (Parameters, ThreeDefaultsDifferFromTheirMirrorsBecauseTheGridSnapsThem)
         EXPECT_FLOAT_EQ (delay.convertFrom0to1 (base (delay).getDefaultValue()), 0.001f);
     }
 
-    EXPECT_EQ (processor.valueLeftDelay.load(), 0.0f);
-    EXPECT_EQ (processor.valueRightDelay.load(), 0.0f);
+    // The mirror holds what the tree holds, to the bit.
+    EXPECT_EQ (processor.valueOutputGain.load(), processor.treeState.getRawParameterValue (GrendalAudioProcessor::paramOutputGain)->load());
+    EXPECT_EQ (processor.valueLeftDelay.load(), processor.treeState.getRawParameterValue (GrendalAudioProcessor::paramLeftDelay)->load());
+    EXPECT_EQ (processor.valueRightDelay.load(), processor.treeState.getRawParameterValue (GrendalAudioProcessor::paramRightDelay)->load());
 
-    // The tree holds what the host sees, not the mirror.
-    EXPECT_FLOAT_EQ (processor.treeState.getRawParameterValue (GrendalAudioProcessor::paramOutputGain)->load(), 0.50018865f);
-    EXPECT_FLOAT_EQ (processor.treeState.getRawParameterValue (GrendalAudioProcessor::paramLeftDelay)->load(), 0.001f);
+    // And the delay line plays it: 1 ms, 44 samples at 44.1 kHz before any
+    // preparation, recomputed for the prepared rate.
+    EXPECT_EQ (processor.leftRightDelay->getDelaySamples (0), 44u);
+    EXPECT_EQ (processor.leftRightDelay->getDelaySamples (1), 44u);
+    processor.prepareToPlay (48000.0, 64);
+    EXPECT_EQ (processor.leftRightDelay->getDelaySamples (0), 48u);
+    EXPECT_EQ (processor.leftRightDelay->getDelaySamples (1), 48u);
 }
 
-TEST_F (Parameters, MirrorsStartAtTheirInitialValues)
+TEST_F (Parameters, MirrorsStartAtTheirParametersValues)
 {
     for (const auto& row : parameterRows())
-        EXPECT_EQ ((processor.*row.mirror).load(), row.mirrorInitial) << row.id;
+    {
+        EXPECT_FLOAT_EQ ((processor.*row.mirror).load(), row.hostDefault) << row.id;
+        EXPECT_EQ ((processor.*row.mirror).load(), processor.treeState.getRawParameterValue (row.id)->load()) << row.id;
+    }
 
     EXPECT_EQ (processor.changeCounter.load(), 0);
     EXPECT_EQ (processor.editorReady.load(), 0);

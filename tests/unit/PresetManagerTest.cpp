@@ -878,14 +878,24 @@ TEST_F (PresetFolder, LoadsQValuesIntoATableThatKeepsEarlierEntries)
                                                       "<QVALUES3 value=\"2.5x\"/>"));
     const auto otherRoot = writePreset (folder, "other.Qampreset", "<Other>" + qChildren ({ { 0, "9.0" } }) + "</Other>");
     const auto lowerRoot = writePreset (folder, "lower.Qampreset", "<kerrowqam>" + qChildren ({ { 0, "1.75" } }) + "</kerrowqam>");
-    const juce::Array<juce::File> list { all, noFive, none, noZero, texts, otherRoot, lowerRoot };
+    const auto lastOnly = writePreset (folder, "last.Qampreset", presetXml ("0.0", qChildren ({ { 13, "4.0" } })));
+    const juce::Array<juce::File> list { all, noFive, none, noZero, texts, otherRoot, lowerRoot, lastOnly };
 
     {
         PresetManager fresh;
+        fresh.qValuesForGaps = { 7.0f, 7.5f, 8.0f };
         EXPECT_TRUE (fresh.loadQValuesFromPreset (list, 2).isEmpty());
 
-        // Entries beyond the table's size are appended: k = 1 lands at 0.
-        EXPECT_EQ (fresh.loadQValuesFromPreset (list, 3), (juce::Array<float> { 4.0f, 4.5f }));
+        // Each value at its own position: k = 1 lands at 1, and position 0,
+        // which no read gave, takes its gap value.
+        EXPECT_EQ (fresh.loadQValuesFromPreset (list, 3), (juce::Array<float> { 7.0f, 4.0f, 4.5f }));
+
+        // Positions that earlier reads gave keep their values; the gap value
+        // table ends at 3 entries, and the gaps beyond it read 0.
+        juce::Array<float> expected { 7.0f, 4.0f, 4.5f };
+        expected.insertMultiple (-1, 0.0f, 10);
+        expected.add (4.0f);
+        EXPECT_EQ (fresh.loadQValuesFromPreset (list, 7), expected);
 
         PresetManager other;
         EXPECT_EQ (other.loadQValuesFromPreset (list, 4), (juce::Array<float> { 4.5f, 0.0f, 0.0f, 2.5f }));
@@ -901,7 +911,7 @@ TEST_F (PresetFolder, LoadsQValuesIntoATableThatKeepsEarlierEntries)
     EXPECT_EQ (manager.qValues, expected);
 
     // Nothing to take: the table comes back as it was.
-    for (int index : { 2, 5, -1, 7, 100 })
+    for (int index : { 2, 5, -1, 8, 100 })
         EXPECT_EQ (manager.loadQValuesFromPreset (list, index), expected) << index;
 
     expected.set (0, 1.75f);

@@ -363,7 +363,7 @@ TEST_F (StateBlockBadInput, PresetFilesThatBrokeTheXmlParserLetAnInstanceStart)
     GrendalAudioProcessor started;
 
     for (const auto& row : parameterRows())
-        EXPECT_FLOAT_EQ ((started.*row.mirror).load(), row.mirrorInitial) << row.id;
+        EXPECT_FLOAT_EQ ((started.*row.mirror).load(), row.hostDefault) << row.id;
 
     for (const auto& [file, block] : files)
     {

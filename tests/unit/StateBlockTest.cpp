@@ -472,11 +472,11 @@ TEST (StateRestore, ReachesTheListenerOnlyForValuesThatChange)
     ScopedSharedDocuments documents;
     RecordingProcessor processor;
 
-    // 0.001 is what the delay parameters already hold, although their mirrors still say 0.
+    // 0.001 is what the delay parameters already hold, and their mirrors with them.
     restore (processor, makeBlock (freshDocument()));
     EXPECT_TRUE (processor.calls.empty());
-    EXPECT_EQ (processor.valueLeftDelay.load(), 0.0f);
-    EXPECT_EQ (processor.valueOutputGain.load(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.valueLeftDelay.load(), 0.001f);
+    EXPECT_FLOAT_EQ (processor.valueOutputGain.load(), 0.50018865f);
 
     const auto changed = freshDocument().replace (paramChild ("ldelay", "0.001000000047497451"), paramChild ("ldelay", "0.002"));
     restore (processor, makeBlock (changed));

@@ -1,0 +1,189 @@
+// Through the built bundle, as a host drives it: a fresh instance, one whose
+// parameter was moved away and back, and one restored from that one's state
+// play the same sound and save the same state.
+
+#include "HostedBundleSupport.h"
+#include "TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace testsupport;
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // `numBlocks` blocks of stereo noise, the same for every instance given
+    // the same seed.
+    juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int seed, int numBlocks)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> output (2, numBlocks * blockSize), block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+            instance.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, blockSize);
+        }
+
+        return output;
+    }
+
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+
+        return true;
+    }
+
+    // The level of the difference relative to the level of `reference`, on
+    // the channel where it is largest.
+    double differenceDecibels (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+    {
+        double worst = -400.0;
+
+        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
+        {
+            double signal = 0.0, difference = 0.0;
+
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const double a = reference.getSample (channel, i), b = other.getSample (channel, i);
+                signal += a * a;
+                difference += (a - b) * (a - b);
+            }
+
+            if (difference > 0.0)
+                worst = std::max (worst, 10.0 * std::log10 (difference / signal));
+        }
+
+        return worst;
+    }
+
+    void setHosted (juce::AudioPluginInstance& instance, const char* id, float normalised)
+    {
+        auto* parameter = findHostedParameter (instance, id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (normalised);
+    }
+
+    // Our state block, inside what the instance hands its host.
+    juce::MemoryBlock componentOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        return HostState (saved).component;
+    }
+
+    class HostedOneSound : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // As an installation has it: the start-up preset is "Default",
+            // whose delays are 1 ms and whose output gain is the default.
+            documents.getPresetFolder().createDirectory();
+            juce::File (KERROW_QAM_SOURCE_DIR "/resources/presets/Default.Qampreset")
+                .copyFileTo (documents.getPresetFolder().getChildFile ("Default.Qampreset"));
+        }
+
+        ScopedSharedDocuments documents;
+    };
+}
+
+// Engaged and half wet in split mode (Odd/Even off on a stereo bus), where a
+// delay of 1 ms against none makes a comb.
+TEST_F (HostedOneSound, AParameterAtItsDefaultSoundsAlikeFreshMovedBackAndRestored)
+{
+    // A moved delay leaves a float residue of its history in the output
+    // high-pass (about -70 dB); the output gain acts behind every filter.
+    struct Case { const char* id; float away; bool historyInTheFilters; };
+    const Case cases[] { { "ldelay", 0.5f, true }, { "rdelay", 0.2f, true }, { "outvol", 0.8f, false } };
+
+    for (const auto& c : cases)
+    {
+        for (const bool restoreFirst : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.id) + (restoreFirst ? ", restored before preparation" : ", restored after preparation"));
+
+            auto fresh = loadBundleInstance (sampleRate, blockSize);
+            auto moved = loadBundleInstance (sampleRate, blockSize);
+            auto restored = loadBundleInstance (sampleRate, blockSize);
+            ASSERT_TRUE (fresh != nullptr && moved != nullptr && restored != nullptr);
+
+            for (auto* instance : { fresh.get(), moved.get() })
+            {
+                setHosted (*instance, "bypass", 1.0f);
+                setHosted (*instance, "wetdry", 0.5f);
+                instance->prepareToPlay (sampleRate, blockSize);
+            }
+
+            // Moved away, played there, and moved back to where it started.
+            auto* parameter = findHostedParameter (*moved, c.id);
+            ASSERT_NE (parameter, nullptr);
+            const auto start = parameter->getValue();
+            parameter->setValueNotifyingHost (c.away);
+            render (*moved, 1, 10);
+            parameter->setValueNotifyingHost (start);
+            render (*moved, 2, 10);
+
+            render (*fresh, 1, 10);
+            render (*fresh, 2, 10);
+
+            const auto movedState = componentOf (*moved);
+
+            juce::MemoryBlock hostState;
+            moved->getStateInformation (hostState);
+
+            if (restoreFirst)
+            {
+                restored->setStateInformation (hostState.getData(), (int) hostState.getSize());
+                restored->prepareToPlay (sampleRate, blockSize);
+            }
+            else
+            {
+                restored->prepareToPlay (sampleRate, blockSize);
+                restored->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            }
+
+            // The same input history for all three; the glides of the mix and
+            // of the engage switch are over by its end.
+            render (*restored, 1, 10);
+            render (*restored, 2, 10);
+
+            const auto fromFresh = render (*fresh, 3, 40);
+            const auto fromMoved = render (*moved, 3, 40);
+            const auto fromRestored = render (*restored, 3, 40);
+
+            EXPECT_TRUE (identical (fromFresh, fromRestored));
+
+            if (c.historyInTheFilters)
+                EXPECT_LT (differenceDecibels (fromFresh, fromMoved), -50.0);
+            else
+                EXPECT_TRUE (identical (fromFresh, fromMoved));
+
+            EXPECT_TRUE (componentOf (*fresh) == movedState);
+            EXPECT_TRUE (componentOf (*restored) == movedState);
+
+            for (auto* instance : { fresh.get(), moved.get(), restored.get() })
+                instance->releaseResources();
+        }
+    }
+}
