@@ -3,6 +3,7 @@
 #include "MorphBlend.h"
 #include "PanelLayout.h"
 #include "RegularFile.h"
+#include "UserStateEdit.h"
 
 #include <BinaryData.h>
 
@@ -501,6 +502,9 @@ void FilterBankGui::buttonClicked (juce::Button* button)
         }
         else
         {
+            // The slots are no part of the saved state, but the one switched
+            // to is: its preset name, red dot and target replace the current.
+            const UserStateEdit edit (audioProcessor);
             auto& leaving = aBecomesActive ? audioProcessor.stateSlotB : audioProcessor.stateSlotA;
             auto& entering = aBecomesActive ? audioProcessor.stateSlotA : audioProcessor.stateSlotB;
             audioProcessor.getStateInformation (leaving);
