@@ -1,8 +1,10 @@
 // The four pattern buttons are one of four for the user's clicks, but four
 // parameters for the host, whose own controls can light two. The lamps then
 // show what is stored, the sound is the first lit in the order A, B, C, Rand,
-// and nothing but a click of the user's writes a button. The window is on
-// screen.
+// and nothing but a click of the user's writes a button. A click comes after
+// whatever the host did before it, shown yet or not. A screen reader hears
+// each lamp as lit or unlit, and whatever it does with one is a click. The
+// window is on screen.
 
 #include "EditorTestSupport.h"
 
