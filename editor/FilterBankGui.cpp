@@ -3,6 +3,7 @@
 #include "MorphBlend.h"
 #include "PanelLayout.h"
 #include "RegularFile.h"
+#include "UserStateEdit.h"
 
 #include <BinaryData.h>
 
@@ -19,6 +20,10 @@ namespace
     {
         return juce::ImageCache::getFromMemory (data, size);
     }
+
+    // The pattern buttons' parameters, in the order of patternButtons().
+    const std::array<const juce::String*, 4> patternParameterIds { &P::paramAButton, &P::paramBButton,
+                                                                   &P::paramCButton, &P::paramRandButton };
 
     // The order in which the constructor prepares the L/R captions.
     constexpr int captionInitOrder[12] = { 0, 1, 2, 6, 7, 8, 3, 4, 5, 9, 10, 11 };
@@ -498,6 +503,9 @@ void FilterBankGui::buttonClicked (juce::Button* button)
         }
         else
         {
+            // The slots are no part of the saved state, but the one switched
+            // to is: its preset name, red dot and target replace the current.
+            const UserStateEdit edit (audioProcessor);
             auto& leaving = aBecomesActive ? audioProcessor.stateSlotB : audioProcessor.stateSlotA;
             auto& entering = aBecomesActive ? audioProcessor.stateSlotA : audioProcessor.stateSlotB;
             audioProcessor.getStateInformation (leaving);
@@ -540,13 +548,48 @@ void FilterBankGui::patternClicked (size_t index)
         return;
 
     // The others go off before the clicked one lights, each written by its
-    // own attachment; a click on a lit button writes nothing for it.
-    for (auto* other : buttons)
-        if (other != &clicked && other->getToggleState())
-            other->setToggleState (false, juce::sendNotificationSync);
+    // own attachment; a click on a lit button writes nothing for it. The
+    // click comes after whatever the host changed before it, whether the
+    // buttons show that yet or not: what a parameter holds decides, so no
+    // button the host lit a moment ago stays lit beside the clicked one.
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        if (i == index)
+            continue;
+
+        if (buttons[i]->getToggleState())
+            buttons[i]->setToggleState (false, juce::sendNotificationSync);
+
+        if (patternParameterLit (i))
+            writePatternParameter (i, false);
+    }
 
     if (! lit)
         clicked.setToggleState (true, juce::sendNotificationSync);
+
+    if (! patternParameterLit (index))
+        writePatternParameter (index, true);
+}
+
+bool FilterBankGui::patternParameterLit (size_t index)
+{
+    const auto* parameter = audioProcessor.treeState.getParameter (*patternParameterIds[index]);
+    return parameter != nullptr && parameter->convertFrom0to1 (parameter->getValue()) >= 0.5f;
+}
+
+void FilterBankGui::writePatternParameter (size_t index, bool lit)
+{
+    auto* parameter = audioProcessor.treeState.getParameter (*patternParameterIds[index]);
+
+    if (parameter == nullptr)
+        return;
+
+    if (auto* undo = audioProcessor.treeState.undoManager)
+        undo->beginNewTransaction();
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (lit ? 1.0f : 0.0f));
+    parameter->endChangeGesture();
 }
 
 void FilterBankGui::showMenu()

@@ -7,6 +7,7 @@
 #include "LabelSlider.h"
 #include "MSLevelMeter.h"
 #include "Morphing.h"
+#include "PatternButton.h"
 #include "PluginProcessor.h"
 #include "SaveAndLoadGui.h"
 #include "ShownAgainWatcher.h"
@@ -94,7 +95,7 @@ public:
     std::array<juce::Slider, 12> bandKnobs;
     juce::ToggleButton oddEvenSwitch;
     juce::Slider wetDryKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
-    juce::ToggleButton aButton, bButton, cButton, randButton;
+    PatternButton aButton, bButton, cButton, randButton;
     juce::Slider outputGainKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
     juce::Slider leftDelaySlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft };
     juce::Slider rightDelaySlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft };
@@ -119,6 +120,12 @@ private:
     std::array<juce::Button*, 4> patternButtons();
     std::array<bool, 4> patternLit {};
     void patternClicked (size_t index);
+
+    // Whether a pattern button's parameter holds it lit, and writing it as
+    // the button's attachment writes a click. The parameter may be ahead of
+    // its button: the host's change is shown a moment after it was made.
+    bool patternParameterLit (size_t index);
+    void writePatternParameter (size_t index, bool lit);
 
     void showMenu();
     void openManual();

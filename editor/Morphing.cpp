@@ -4,6 +4,7 @@
 #include "SelectedItemAction.h"
 #include "StateBlock.h"
 #include "TreeChildren.h"
+#include "UserStateEdit.h"
 
 #include <utility>
 
@@ -167,6 +168,8 @@ juce::String Morphing::getMorphPresetName()
 
 void Morphing::comboBoxChanged (juce::ComboBox*)
 {
+    // A target the user chose, or the one a preset the user loaded names.
+    const UserStateEdit edit (audioProcessor);
     const auto fromScan = std::exchange (scanReportPending, false);
 
     // Made before the host restored a state: the restored target stands, and

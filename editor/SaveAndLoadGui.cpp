@@ -4,6 +4,7 @@
 #include "SelectedItemAction.h"
 #include "StateBlock.h"
 #include "TreeChildren.h"
+#include "UserStateEdit.h"
 
 #include <BinaryData.h>
 
@@ -343,6 +344,9 @@ bool PresetManagerGui::showsNameAlone() const
 //==============================================================================
 void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
 {
+    // A load brings the preset's name, red dot and target with its parameters.
+    const UserStateEdit edit (audioProcessor);
+
     // The report that previous or next posted, after their own call found
     // nothing to load and put the menu back: acting on it would reload the
     // preset that is shown.
@@ -408,13 +412,19 @@ void PresetManagerGui::presetMenuChanged()
     armSelectedItemAction (presetCombo, [safe = juce::Component::SafePointer<PresetManagerGui> (this)]
                            {
                                if (safe != nullptr && ! safe->audioProcessor.hostRestoreOutstanding())
+                               {
+                                   const UserStateEdit edit (safe->audioProcessor);
                                    safe->handleMenuChange();
+                               }
                            });
 }
 
 //==============================================================================
 void PresetManagerGui::buttonClicked (juce::Button* b)
 {
+    // A save names the preset and lowers the red dot; previous and next load.
+    const UserStateEdit edit (audioProcessor);
+
     if (b == &saveButton)
     {
         saveIntoSelectedPreset();
@@ -570,6 +580,8 @@ bool PresetManagerGui::writeStateInto (const juce::File& file)
 
 void PresetManagerGui::saveUnderNewName (const juce::File& file)
 {
+    const UserStateEdit edit (audioProcessor);
+
     if (! writeStateInto (file))
         return;
 

@@ -1,8 +1,10 @@
 // The four pattern buttons are one of four for the user's clicks, but four
 // parameters for the host, whose own controls can light two. The lamps then
 // show what is stored, the sound is the first lit in the order A, B, C, Rand,
-// and nothing but a click of the user's writes a button. The window is on
-// screen.
+// and nothing but a click of the user's writes a button. A click comes after
+// whatever the host did before it, shown yet or not. A screen reader hears
+// each lamp as lit or unlit, and whatever it does with one is a click. The
+// window is on screen.
 
 #include "EditorTestSupport.h"
 
@@ -69,6 +71,31 @@ namespace
         return rand;
     }
 
+    // What a click on a button leaves: the button lit alone, and the
+    // parameters it changed, in order.
+    struct ClickCase
+    {
+        const char* name;
+        std::array<float, 4> before;
+        size_t clicked;
+        juce::StringArray written;
+    };
+
+    const ClickCase clickCases[] {
+        { "C, with B and Rand lit",     { 0, 1, 0, 1 }, 2, { "bbtn", "randbtn", "cbtn" } },
+        { "lit B, with B and Rand lit", { 0, 1, 0, 1 }, 1, { "randbtn" } },
+        { "B, with A lit",              { 1, 0, 0, 0 }, 1, { "abtn", "bbtn" } },
+        { "lit Rand alone",             { 0, 0, 0, 1 }, 3, {} },
+        { "lit A alone",                { 1, 0, 0, 0 }, 0, {} },
+    };
+
+    std::array<float, 4> litAlone (size_t button)
+    {
+        std::array<float, 4> alone {};
+        alone[button] = 1.0f;
+        return alone;
+    }
+
     class PatternButtons : public ::testing::Test
     {
     protected:
@@ -103,6 +130,26 @@ namespace
         {
             button.triggerClick();
             settle();
+        }
+
+        // A mouse press on the button as the window's peer hands it on, at
+        // once: unlike a posted click, it can land before an update that is
+        // already waiting in the queue.
+        void pressWithTheMouse (juce::Button& button)
+        {
+            auto* peer = button.getPeer();
+            ASSERT_NE (peer, nullptr);
+            const auto where = peer->getComponent().getLocalPoint (&button, button.getLocalBounds().getCentre()).toFloat();
+            const auto time = (juce::int64) juce::Time::getMillisecondCounter();
+
+            for (const int mods : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys (mods),
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        }
+
+        static std::array<juce::Button*, 4> buttonsOf (FilterBankGui& panel)
+        {
+            return { &panel.aButton, &panel.bButton, &panel.cButton, &panel.randButton };
         }
 
         std::array<float, 4> stored()
@@ -183,23 +230,7 @@ TEST_F (PatternButtons, TwoLitStayLitAndPlayTheFirstOfThemWhateverTheWindowDoes)
 
 TEST_F (PatternButtons, AClickLightsItsButtonAloneAndAClickOnALitOneChangesNothingOfIt)
 {
-    struct Case
-    {
-        const char* name;
-        std::array<float, 4> before;
-        size_t clicked;
-        juce::StringArray written;     // the parameters the click changes, in order
-    };
-
-    const Case cases[] {
-        { "C, with B and Rand lit",   { 0, 1, 0, 1 }, 2, { "bbtn", "randbtn", "cbtn" } },
-        { "lit B, with B and Rand lit", { 0, 1, 0, 1 }, 1, { "randbtn" } },
-        { "B, with A lit",            { 1, 0, 0, 0 }, 1, { "abtn", "bbtn" } },
-        { "lit Rand alone",           { 0, 0, 0, 1 }, 3, {} },
-        { "lit A alone",              { 1, 0, 0, 0 }, 0, {} },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : clickCases)
     {
         SCOPED_TRACE (c.name);
         holder.close();
@@ -214,9 +245,7 @@ TEST_F (PatternButtons, AClickLightsItsButtonAloneAndAClickOnALitOneChangesNothi
         juce::Button* buttons[] { &panel.aButton, &panel.bButton, &panel.cButton, &panel.randButton };
         click (*buttons[c.clicked]);
 
-        std::array<float, 4> alone {};
-        alone[c.clicked] = 1.0f;
-        EXPECT_EQ (stored(), alone);
+        EXPECT_EQ (stored(), litAlone (c.clicked));
         EXPECT_EQ (gestures.begun, c.written);
 
         // Rand draws only when its parameter changes: a click on it lit is no change.
@@ -226,5 +255,116 @@ TEST_F (PatternButtons, AClickLightsItsButtonAloneAndAClickOnALitOneChangesNothi
             EXPECT_EQ (processor.qValuesRand.toArray(), randomTable);
 
         processor.removeListener (&gestures);
+    }
+}
+
+TEST_F (PatternButtons, EachLampTellsAScreenReaderWhetherItIsLit)
+{
+    for (const auto& lit : { std::array<float, 4> { 0, 1, 0, 1 }, std::array<float, 4> { 0, 0, 1, 0 } })
+    {
+        holder.close();
+        holder.makeProcessor();
+        restore (buttonsState (lit));
+        auto& panel = openOnScreen();
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE (*buttonIds[i] + (lit[i] > 0.5f ? " lit" : " unlit"));
+            auto* handler = buttonsOf (panel)[i]->getAccessibilityHandler();
+            ASSERT_NE (handler, nullptr);
+
+            const auto state = handler->getCurrentState();
+            EXPECT_TRUE (state.isCheckable());
+            EXPECT_EQ (state.isChecked(), lit[i] > 0.5f);
+
+            auto* value = handler->getValueInterface();
+            ASSERT_NE (value, nullptr);
+            EXPECT_TRUE (value->isReadOnly());
+            EXPECT_EQ (value->getCurrentValueAsString(), lit[i] > 0.5f ? "On" : "Off");
+        }
+    }
+}
+
+TEST_F (PatternButtons, EveryAccessibilityActionOnALampDoesWhatAClickDoes)
+{
+    using Action = juce::AccessibilityActionType;
+
+    for (const auto& c : clickCases)
+    {
+        for (const auto action : { Action::press, Action::toggle, Action::focus, Action::showMenu })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", action " + juce::String ((int) action));
+            holder.close();
+            auto& processor = holder.makeProcessor();
+            processor.editorReady = 1;
+            restore (buttonsState (c.before));
+            auto& panel = openOnScreen();
+            auto* handler = buttonsOf (panel)[c.clicked]->getAccessibilityHandler();
+            ASSERT_NE (handler, nullptr);
+
+            // A lamp can be pressed and toggled, as every checkable button can.
+            const auto offered = handler->getActions().contains (action);
+            EXPECT_EQ (offered, action == Action::press || action == Action::toggle);
+
+            if (! offered)
+                continue;
+
+            processor.addListener (&gestures);
+            gestures.begun.clear();
+            handler->getActions().invoke (action);
+            settle();
+
+            EXPECT_EQ (stored(), litAlone (c.clicked));
+            EXPECT_EQ (gestures.begun, c.written);
+            EXPECT_EQ (shown (panel), (std::array<bool, 4> { c.clicked == 0, c.clicked == 1, c.clicked == 2, c.clicked == 3 }));
+            EXPECT_TRUE (handler->getCurrentState().isChecked());
+            processor.removeListener (&gestures);
+        }
+    }
+}
+
+// The host changes a button on its own thread, and the user presses a lamp
+// before the window has shown that change: the press comes last, and its
+// button is lit alone.
+TEST_F (PatternButtons, APressBeforeTheWindowShowsTheHostsChangeStillLightsItsButtonAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<float, 4> before;
+        size_t hostChanged;
+        float hostValue;
+        size_t pressed;
+    };
+
+    const Case cases[] {
+        { "C, as the host lights B",            { 1, 0, 0, 0 }, 1, 1.0f, 2 },
+        { "lit A, as the host lights Rand",     { 1, 0, 0, 0 }, 3, 1.0f, 0 },
+        { "B, as the host lights B",            { 1, 0, 0, 0 }, 1, 1.0f, 1 },
+        { "lit B, as the host turns B off",     { 0, 1, 0, 0 }, 1, 0.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        holder.close();
+        auto& processor = holder.makeProcessor();
+        processor.editorReady = 1;
+        processor.prepareToPlay (48000.0, 64);
+        restore (buttonsState (c.before));
+        auto& panel = openOnScreen();
+
+        std::thread ([&] { setParameter (processor, *buttonIds[c.hostChanged], c.hostValue); }).join();
+        ASSERT_NE (buttonsOf (panel)[c.hostChanged]->getToggleState(), c.hostValue > 0.5f);
+
+        pressWithTheMouse (*buttonsOf (panel)[c.pressed]);
+        settle();
+
+        EXPECT_EQ (stored(), litAlone (c.pressed));
+        EXPECT_EQ (mirrors(), litAlone (c.pressed));
+        EXPECT_EQ (shown (panel), (std::array<bool, 4> { c.pressed == 0, c.pressed == 1, c.pressed == 2, c.pressed == 3 }));
+
+        if (c.pressed != 3)
+            EXPECT_EQ (processor.getActiveQTable(), tableOf (c.pressed));
     }
 }

@@ -16,6 +16,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
 {
     testsupport::ScopedSharedDocuments documents;
     testsupport::installLenientXErrorHandler();
+    testsupport::DirtyMarks dirtyMarks;
     auto instance = testsupport::loadBundleInstance();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
@@ -27,6 +28,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
     ASSERT_NE (oddEven, nullptr);
     ASSERT_NE (morph, nullptr);
 
+    instance->addListener (&dirtyMarks);
     instance->prepareToPlay (48000.0, 512);
 
     // A host thread saving the state and automating while the editor lives.
@@ -100,6 +102,10 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
 
     hostThread.join();
     EXPECT_GT (saves.load(), 0);
+
+    // None of it was the user's: the project is not modified.
+    EXPECT_EQ (dirtyMarks.count.load(), 0);
+    instance->removeListener (&dirtyMarks);
 
     // The plug-in goes on working after all this.
     juce::AudioBuffer<float> buffer (2, 512);

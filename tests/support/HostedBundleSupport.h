@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace testsupport
@@ -79,4 +80,20 @@ namespace testsupport
 
         return nullptr;
     }
+
+    // Counts what a host takes for "the project changed": the VST3 wrapper
+    // marks it dirty, and JUCE's hosting passes that on as a change of the
+    // state beyond the parameters.
+    struct DirtyMarks : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+
+        std::atomic<int> count { 0 };
+    };
 }
