@@ -53,30 +53,6 @@ namespace
         return true;
     }
 
-    // The level of the difference relative to the level of `reference`, on
-    // the channel where it is largest.
-    double differenceDecibels (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
-    {
-        double worst = -400.0;
-
-        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
-        {
-            double signal = 0.0, difference = 0.0;
-
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-            {
-                const double a = reference.getSample (channel, i), b = other.getSample (channel, i);
-                signal += a * a;
-                difference += (a - b) * (a - b);
-            }
-
-            if (difference > 0.0)
-                worst = std::max (worst, 10.0 * std::log10 (difference / signal));
-        }
-
-        return worst;
-    }
-
     void setHosted (juce::AudioPluginInstance& instance, const char* id, float normalised)
     {
         auto* parameter = findHostedParameter (instance, id);

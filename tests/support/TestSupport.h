@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
@@ -16,6 +18,30 @@ namespace juce
 
 namespace testsupport
 {
+    // The level of the difference, relative to the level of `reference`, on
+    // the channel where it is largest.
+    inline double differenceDecibels (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+    {
+        double worst = -400.0;
+
+        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
+        {
+            double signal = 0.0, difference = 0.0;
+
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+            {
+                const double a = reference.getSample (channel, i), b = other.getSample (channel, i);
+                signal += a * a;
+                difference += (a - b) * (a - b);
+            }
+
+            if (difference > 0.0)
+                worst = std::max (worst, 10.0 * std::log10 (difference / signal));
+        }
+
+        return worst;
+    }
+
     // A temporary folder that stands in for the shared documents folder while
     // it lives, so that no test touches the machine's real preset folder.
     class ScopedSharedDocuments

@@ -44,30 +44,6 @@ namespace
 
         return output;
     }
-
-    // The level of the difference, relative to the level of `reference`, on
-    // the channel where it is largest.
-    double differenceDecibels (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
-    {
-        double worst = -400.0;
-
-        for (int channel = 0; channel < reference.getNumChannels(); ++channel)
-        {
-            double signal = 0.0, difference = 0.0;
-
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-            {
-                const double a = reference.getSample (channel, i), b = other.getSample (channel, i);
-                signal += a * a;
-                difference += (a - b) * (a - b);
-            }
-
-            if (difference > 0.0)
-                worst = std::max (worst, 10.0 * std::log10 (difference / signal));
-        }
-
-        return worst;
-    }
 }
 
 //==============================================================================
@@ -132,7 +108,7 @@ TEST (OneSound, AParameterAtItsDefaultSoundsAlikeFreshMovedBackAndRestored)
             // output high-pass (about -70 dB); a delay played at another
             // length than the fresh one's stands far above it.
             if (c.historyInTheFilters)
-                EXPECT_LT (differenceDecibels (fromFresh, fromMoved), -50.0);
+                EXPECT_LT (testsupport::differenceDecibels (fromFresh, fromMoved), -50.0);
             else
                 EXPECT_TRUE (bitEqual (fromFresh, fromMoved));
 
