@@ -574,7 +574,7 @@ void FilterBankGui::patternClicked (size_t index)
 bool FilterBankGui::patternParameterLit (size_t index)
 {
     const auto* parameter = audioProcessor.treeState.getParameter (*patternParameterIds[index]);
-    return parameter != nullptr && parameter->convertFrom0to1 (parameter->getValue()) >= 0.5f;
+    return parameter != nullptr && parameter->convertFrom0to1 (parameter->getValue()) > 0.5f;
 }
 
 void FilterBankGui::writePatternParameter (size_t index, bool lit)

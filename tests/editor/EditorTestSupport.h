@@ -236,6 +236,20 @@ namespace editortest
 
         static void pump (int milliseconds = 40)    { testsupport::pumpMessages (milliseconds); }
 
+        // The window paints and what was posted runs, the preset bar's quiet
+        // second included; then once more for what those paints posted.
+        void settle()
+        {
+            for (int round = 0; round < 2; ++round)
+            {
+                pump (80);
+                snapshot();
+                panel().presetBar.timerCallback();
+            }
+
+            pump (80);
+        }
+
         testsupport::ScopedSharedDocuments documents;
         std::shared_ptr<DialogRecord> dialogs = std::make_shared<DialogRecord>();
         std::unique_ptr<GrendalAudioProcessor> processor;

@@ -63,19 +63,7 @@ namespace
             return holder.panel();
         }
 
-        // The window paints and what was posted runs, the bar's quiet second
-        // included; then once more for what those paints posted.
-        void settle()
-        {
-            for (int round = 0; round < 2; ++round)
-            {
-                EditorHolder::pump (80);
-                holder.snapshot();
-                holder.panel().presetBar.timerCallback();
-            }
-
-            EditorHolder::pump (80);
-        }
+        void settle()    { holder.settle(); }
 
         juce::File file (const juce::String& name) const    { return holder.presetFolder().getChildFile (name + ".Qampreset"); }
 

@@ -76,19 +76,7 @@ namespace
             return holder.panel();
         }
 
-        // The window paints and what was posted runs, the bar's quiet second
-        // included; then once more for what those paints posted.
-        void settle()
-        {
-            for (int round = 0; round < 2; ++round)
-            {
-                EditorHolder::pump (80);
-                holder.snapshot();
-                holder.panel().presetBar.timerCallback();
-            }
-
-            EditorHolder::pump (80);
-        }
+        void settle()    { holder.settle(); }
 
         // What the user does: a pick in a menu, reported as the menu reports it.
         void pick (int index)          { holder.panel().presetBar.presetCombo.setSelectedItemIndex (index, juce::sendNotificationAsync); settle(); }

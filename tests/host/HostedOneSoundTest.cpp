@@ -21,29 +21,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    // `numBlocks` blocks of stereo noise, the same for every instance given
-    // the same seed.
-    juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int seed, int numBlocks)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> output (2, numBlocks * blockSize), block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-            instance.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                output.copyFrom (channel, start, block, channel, 0, blockSize);
-        }
-
-        return output;
-    }
-
     bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         for (int channel = 0; channel < a.getNumChannels(); ++channel)
@@ -116,12 +93,12 @@ TEST_F (HostedOneSound, AParameterAtItsDefaultSoundsAlikeFreshMovedBackAndRestor
             ASSERT_NE (parameter, nullptr);
             const auto start = parameter->getValue();
             parameter->setValueNotifyingHost (c.away);
-            render (*moved, 1, 10);
+            renderNoise (*moved, 1, 10, blockSize);
             parameter->setValueNotifyingHost (start);
-            render (*moved, 2, 10);
+            renderNoise (*moved, 2, 10, blockSize);
 
-            render (*fresh, 1, 10);
-            render (*fresh, 2, 10);
+            renderNoise (*fresh, 1, 10, blockSize);
+            renderNoise (*fresh, 2, 10, blockSize);
 
             const auto movedState = componentOf (*moved);
 
@@ -141,12 +118,12 @@ TEST_F (HostedOneSound, AParameterAtItsDefaultSoundsAlikeFreshMovedBackAndRestor
 
             // The same input history for all three; the glides of the mix and
             // of the engage switch are over by its end.
-            render (*restored, 1, 10);
-            render (*restored, 2, 10);
+            renderNoise (*restored, 1, 10, blockSize);
+            renderNoise (*restored, 2, 10, blockSize);
 
-            const auto fromFresh = render (*fresh, 3, 40);
-            const auto fromMoved = render (*moved, 3, 40);
-            const auto fromRestored = render (*restored, 3, 40);
+            const auto fromFresh = renderNoise (*fresh, 3, 40, blockSize);
+            const auto fromMoved = renderNoise (*moved, 3, 40, blockSize);
+            const auto fromRestored = renderNoise (*restored, 3, 40, blockSize);
 
             EXPECT_TRUE (identical (fromFresh, fromRestored));
 

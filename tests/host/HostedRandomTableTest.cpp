@@ -78,26 +78,7 @@ namespace
     }
 
     // Half a second of the same noise through each instance.
-    juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance)
-    {
-        juce::Random random (42);
-        juce::AudioBuffer<float> output (2, 24 * blockSize), block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-            instance.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                output.copyFrom (channel, start, block, channel, 0, blockSize);
-        }
-
-        return output;
-    }
+    juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance)    { return renderNoise (instance, 42, 24, blockSize); }
 
     // Sample for sample, once the glides that a restore starts (the dry/wet
     // mix, the output gain) have settled: the second half.

@@ -96,4 +96,27 @@ namespace testsupport
 
         std::atomic<int> count { 0 };
     };
+
+    // Stereo noise at half scale through a hosted instance, `numBlocks`
+    // blocks of `blockSize`: the same for every instance given the same seed.
+    inline juce::AudioBuffer<float> renderNoise (juce::AudioPluginInstance& instance, int seed, int numBlocks, int blockSize = 512)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> output (2, numBlocks * blockSize), block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+            instance.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, blockSize);
+        }
+
+        return output;
+    }
 }
