@@ -63,7 +63,12 @@ public:
     // True when a restore began after the event stamped `stamp`.
     bool restoreBegunSince (uint64_t stamp) const noexcept    { return lastRestore.load() > stamp; }
 
-    Move latestMove() const noexcept    { return unpack (lastMove.load(), sequence.load()); }
+    Move latestMove() const noexcept
+    {
+        // The move first: a number taken after it only lies further on.
+        const auto packed = lastMove.load();
+        return unpack (packed, sequence.load());
+    }
 
     //==============================================================================
     // What the knobs must do, for a window that has dealt with every event up
@@ -102,14 +107,17 @@ public:
 
 private:
     // A move keeps the low half of its stamp beside its position in one word
-    // that is lock-free everywhere; the whole stamp is the latest number with
-    // that low half. Fewer than 2^32 numbers are taken after the latest move
-    // in any real session (each later move replaces it; restores are rare).
+    // that is lock-free everywhere; the whole stamp is the number nearest to
+    // `now` with that low half. Far fewer than 2^31 numbers lie between the
+    // latest move and any number it is read against (each later move
+    // replaces it; restores are rare), on either side of it: a move stored
+    // by another thread may be newer than the stamp it is compared with.
     static Move unpack (uint64_t packed, uint64_t now) noexcept
     {
         Move move;
         const auto low = (uint32_t) (packed >> 32);
-        move.stamp = now - (uint32_t) ((uint32_t) now - low);
+        const auto ahead = (int32_t) (low - (uint32_t) now);
+        move.stamp = now + (uint64_t) (int64_t) ahead;
 
         const auto bits = (uint32_t) packed;
         std::memcpy (&move.position, &bits, sizeof (bits));

@@ -603,9 +603,7 @@ TEST_F (PresetMorph, TheLatestMoveOrRestoreDecidesWhereTheKnobsStand)
 // The host automates the morph many times on a thread of its own while
 // restores arrive on another and the message thread runs: the knobs end at the
 // blend of the last position, which comes after the last restore.
-// Held back: run beside other tests on a loaded machine it now and then ends
-// with wet/dry at the restored value; to be run alone until that is found.
-TEST_F (PresetMorph, DISABLED_AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
+TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
 {
     openOnScreen();
     blendAlphaTowardCharlie();
