@@ -114,6 +114,12 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     initLabel (&cLabel, "C");
     initLabel (&randLabel, "Rnd");
 
+    // A screen reader names each lamp by the caption beside it.
+    const std::array<juce::Label*, 4> patternCaptions { &aLabel, &bLabel, &cLabel, &randLabel };
+
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i]->setTitle (patternCaptions[i]->getText());
+
     noiseButton.setClickingTogglesState (true);
     addAndMakeVisible (noiseButton);
     noiseButton.setTriggeredOnMouseDown (true);

@@ -273,6 +273,9 @@ TEST_F (PatternButtons, EachLampTellsAScreenReaderWhetherItIsLit)
             auto* handler = buttonsOf (panel)[i]->getAccessibilityHandler();
             ASSERT_NE (handler, nullptr);
 
+            const char* captions[] = { "A", "B", "C", "Rnd" };
+            EXPECT_EQ (handler->getTitle(), captions[i]);
+
             const auto state = handler->getCurrentState();
             EXPECT_TRUE (state.isCheckable());
             EXPECT_EQ (state.isChecked(), lit[i] > 0.5f);
