@@ -206,7 +206,7 @@ FilterBankGui::FilterBankGui (GrendalAudioProcessor& p)
     // opened is not carried out.
     morphCarriedOut = audioProcessor.arrivals.latestStamp();
     followedRestores = audioProcessor.arrivals.restoresEnded();
-    knobWritesStamp = audioProcessor.hostRestoresBegun.load();
+    knobWritesStamp = morphCarriedOut;
     morphWatch = std::make_unique<MorphWatch> (*this);
 
     startTimer (3000);
@@ -398,7 +398,6 @@ void FilterBankGui::paint (juce::Graphics& g)
         //    stands. A preset that stores its morph position stands as it was
         //    saved.
         auto& arrivals = audioProcessor.arrivals;
-        const auto hostRestores = audioProcessor.hostRestoresBegun.load();
         const auto morph = morphSlider.getValue();
 
         if (presetBar.morphRescanRequest != 0 && arrivals.restoreBegunSince (presetBar.morphRescanStamp))
@@ -413,13 +412,13 @@ void FilterBankGui::paint (juce::Graphics& g)
             presetBar.morphRescanRequest = 0;
 
             if (morphSlider.isEnabled() && presetBar.morphFollowsLoad)
-                applyMorph (morph, hostRestores);
+                applyMorph (morph, presetBar.morphRescanStamp);
         }
 
         if (morphTargetMenu.morphChanged != 0 && presetBar.comboChangeCount >= 2)
         {
             if (morphSlider.isEnabled())
-                applyMorph (morph, hostRestores);
+                applyMorph (morph, morphTargetMenu.morphChangedStamp);
 
             morphTargetMenu.morphChanged = 0;
         }
@@ -436,7 +435,13 @@ void FilterBankGui::paint (juce::Graphics& g)
         audioProcessor.getStateInformation (audioProcessor.stateSlotB);
         audioProcessor.activeStateSlot = 1;
         abToggle.setToggleState (true, juce::dontSendNotification);
-        buttonClicked (&abToggle);
+
+        {
+            // Slot A now holds the state as it stands: switching to it voids
+            // nothing asked for before (the morph that follows the pick).
+            const juce::ScopedValueSetter<bool> asItStands (switchBringsBackTheStateAsItStands, true);
+            buttonClicked (&abToggle);
+        }
 
         // That restore brought back the state just loaded or saved: nothing
         // for the menus to follow.
@@ -519,7 +524,12 @@ void FilterBankGui::buttonClicked (juce::Button* button)
             // A copy: the restore may run our own listeners, which must not
             // see the slot change under them.
             const juce::MemoryBlock restored (entering);
-            audioProcessor.restoreFromEditor (restored.getData(), (int) restored.getSize());
+
+            if (switchBringsBackTheStateAsItStands)
+                audioProcessor.restoreAsItStandsFromEditor (restored.getData(), (int) restored.getSize());
+            else
+                audioProcessor.restoreFromEditor (restored.getData(), (int) restored.getSize());
+
             lastToggleRestore = audioProcessor.arrivals.restoresEnded();
         }
 
@@ -726,8 +736,6 @@ void FilterBankGui::sliderValueChanged (juce::Slider* slider)
 
 void FilterBankGui::followMorph()
 {
-    // Read first: a host restore that begins from here on voids the writes.
-    const auto hostRestores = audioProcessor.hostRestoresBegun.load();
     const auto verdict = audioProcessor.arrivals.verdictSince (morphCarriedOut);
 
     using Kind = ArrivalOrder::Verdict::Kind;
@@ -735,24 +743,40 @@ void FilterBankGui::followMorph()
     if (verdict.kind == Kind::nothing || verdict.kind == Kind::wait)
         return;
 
+    // A window the host has hidden is closed to the user: moves wait here
+    // unseen, and the window that can be seen again takes the order as it
+    // stands, as an opening does (which this look may just have found).
+    if (verdict.kind == Kind::blend && ! shownAgainWatcher.canBeSeen())
+        return;
+
+    if (verdict.stamp <= morphCarriedOut)
+        return;
+
     morphCarriedOut = verdict.stamp;
 
     // A disabled slider moves nothing, and what it let pass stays passed.
-    if (verdict.kind == Kind::blend && morphSlider.isEnabled())
-        applyMorph ((double) verdict.position, hostRestores);
+    if (verdict.kind != Kind::blend || ! morphSlider.isEnabled())
+        return;
+
+    // At what the slider shows: the latest move's position, unless a move
+    // still on its way to the order has changed the parameter already, or a
+    // restore's put-back of a move lost a race with a newer one. Either way
+    // the slider and the knobs agree.
+    const auto* shown = audioProcessor.treeState.getRawParameterValue (P::paramMorphingSlider);
+    applyMorph (shown != nullptr ? (double) shown->load() : (double) verdict.position, verdict.stamp);
 }
 
 void FilterBankGui::followRestores()
 {
-    const auto ended = audioProcessor.arrivals.restoresEnded();
-
     // What a host's restore changes is no edit of the user's: keep it from
     // the red dot, as the opening does, until the bar's next tick drops it.
-    if (audioProcessor.arrivals.restoresBegun() != ended)
+    if (audioProcessor.arrivals.restoreUnderWay())
     {
         presetBar.suppressRedDot = 1;
         return;
     }
+
+    const auto ended = audioProcessor.arrivals.restoresEnded();
 
     if (ended == followedRestores)
         return;
@@ -770,10 +794,13 @@ void FilterBankGui::followRestores()
     morphTargetMenu.showStoredTarget();
 }
 
-void FilterBankGui::listAgain()
+void FilterBankGui::shownAgain()
 {
     presetBar.refillMenuQuietly();
     morphTargetMenu.relistQuietly();
+
+    // Nothing that came while the window was hidden is carried out.
+    morphCarriedOut = audioProcessor.arrivals.latestStamp();
 }
 
 std::array<std::pair<juce::Slider*, const juce::String*>, FilterBankGui::numMorphKnobs> FilterBankGui::morphKnobs()
@@ -790,7 +817,7 @@ std::array<std::pair<juce::Slider*, const juce::String*>, FilterBankGui::numMorp
     return knobs;
 }
 
-void FilterBankGui::applyMorph (double position, uint32_t stamp)
+void FilterBankGui::applyMorph (double position, uint64_t decidedAt)
 {
     auto& manager = audioProcessor.presetManager;
 
@@ -827,12 +854,12 @@ void FilterBankGui::applyMorph (double position, uint32_t stamp)
     const auto t = position;
     const auto knobs = morphKnobs();
 
-    // Writes still waiting from a request that a host restore superseded go
-    // first; the rest join this blend's.
-    if (knobWritesStamp != stamp)
+    // Writes still waiting for an event that a restore has superseded since
+    // go first; the rest join this blend's, and stand for the later event.
+    if (audioProcessor.arrivals.restoreBegunSince (knobWritesStamp))
         dropPendingKnobWrites();
 
-    knobWritesStamp = stamp;
+    knobWritesStamp = std::max (knobWritesStamp, decidedAt);
 
     // The knob an ID moves, compared exactly; none for any other ID.
     MorphBlend::blendAll (current, target, t, [this, &knobs] (const juce::String& id, float value)
@@ -856,9 +883,10 @@ void FilterBankGui::handleAsyncUpdate()
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        // Looked at before every write: a host restore on another thread may
-        // begin while these run, and what comes after it must not land.
-        if (knobWritesStamp != audioProcessor.hostRestoresBegun.load())
+        // Looked at before every write: any restore that began after the
+        // event these carry out voids them (a pick or an A/B switch dispatched
+        // before they ran, a host's restore on another thread while they run).
+        if (audioProcessor.arrivals.restoreBegunSince (knobWritesStamp))
         {
             dropPendingKnobWrites();
             return;

@@ -52,10 +52,11 @@ public:
     void menuItemChosen (int result);
 
     // Carries out what the processor's arrival order decides: the blend at
-    // the latest morph move when it came after the latest restore. Nothing
-    // from before the window opened is carried out. The panel looks by
-    // itself, soon after the slider moves and on a short timer; a caller may
-    // look at once.
+    // the latest morph move when it came after the latest restore, while the
+    // window can be seen. Nothing from before the window opened, or was shown
+    // again after the host hid it, is carried out. The panel looks by itself,
+    // soon after the slider moves and on a short timer; a caller may look at
+    // once.
     void followMorph();
 
     // The warning box of a missing manual; tests put their own here.
@@ -130,20 +131,21 @@ private:
     void showMenu();
     void openManual();
     void takeAboutSnapshot();
-    // Blends the knobs for a morph at `position`, for a request made while
-    // the processor's host restore count was `stamp`.
-    void applyMorph (double position, uint32_t stamp);
+    // Blends the knobs for a morph at `position`, carrying out the event that
+    // the arrival order numbered `decidedAt` (a move, a new target, the
+    // morph that follows a pick).
+    void applyMorph (double position, uint64_t decidedAt);
 
     // The morph sets its knobs at once and their parameters a moment later,
-    // as the knobs' own notifications would: unless a host restore came in
-    // between, which supersedes the blend.
+    // as the knobs' own notifications would: unless a restore began after
+    // the event they carry out, which supersedes the blend.
     void handleAsyncUpdate() override;
     void dropPendingKnobWrites();
     static constexpr int numMorphKnobs = 18;
     std::array<std::pair<juce::Slider*, const juce::String*>, numMorphKnobs> morphKnobs();
     std::array<bool, numMorphKnobs> knobWritePending {};
     std::array<double, numMorphKnobs> knobWriteValue {};
-    uint32_t knobWritesStamp = 0;
+    uint64_t knobWritesStamp = 0;   // the latest event the pending writes carry out
 
     uint64_t morphCarriedOut = 0;
 
@@ -169,9 +171,13 @@ private:
     void followRestores();
     uint32_t followedRestores = 0, lastToggleRestore = 0;
 
-    // Shown again after the host hid the window: both menus list the folder
-    // again, quietly.
-    void listAgain();
+    // Shown again after the host hid the window: an opening. Both menus list
+    // the folder again, quietly, and the morph carries out nothing from
+    // before.
+    void shownAgain();
+
+    // Set while the A/B switch brings back the slot that was just saved.
+    bool switchBringsBackTheStateAsItStands = false;
 
     // The face of the panel (backdrop, lamps, morph bar) and the flags, apart:
     // the About snapshot paints the face only.
@@ -189,7 +195,7 @@ private:
     // the picture).
     bool takingSnapshot = false;
 
-    ShownAgainWatcher shownAgainWatcher { *this, [this] { listAgain(); } };
+    ShownAgainWatcher shownAgainWatcher { *this, [this] { shownAgain(); } };
 
     // Last, so that it stops before anything it reaches goes.
     std::unique_ptr<MorphWatch> morphWatch;

@@ -89,7 +89,7 @@ namespace
 ShownAgainWatcher::ShownAgainWatcher (juce::Component& watched, std::function<void()> onShownAgain)
     : component (watched), shownAgain (std::move (onShownAgain))
 {
-    startTimer (200);
+    startTimer (pollMilliseconds);
 }
 
 ShownAgainWatcher::~ShownAgainWatcher()
@@ -97,28 +97,55 @@ ShownAgainWatcher::~ShownAgainWatcher()
     stopTimer();
 }
 
-bool ShownAgainWatcher::isSeen (juce::Component& component)
+bool ShownAgainWatcher::canBeSeen()
 {
-    if (! component.isShowing())
-        return false;
+    const bool answerIsOld = juce::Time::getMillisecondCounter() - askedAt >= (uint32_t) pollMilliseconds;
 
-    if (auto* peer = component.getPeer())
-        if (const auto viewable = WindowViewability::instance().isViewable ((uint32_t) (juce::pointer_sized_uint) peer->getNativeHandle()))
-            return *viewable;
+    // The poll's next question waits a whole period after this one.
+    if (answerIsOld)
+        startTimer (pollMilliseconds);
 
-    return true;
+    return look (answerIsOld);
 }
 
 void ShownAgainWatcher::timerCallback()
 {
-    if (! isSeen (component))
+    look (true);
+}
+
+bool ShownAgainWatcher::look (bool askServer)
+{
+    if (! component.isShowing() || ! windowMapped (askServer))
     {
         hiddenSinceSeen = seen;
-        return;
+        return false;
     }
 
     seen = true;
 
     if (std::exchange (hiddenSinceSeen, false) && shownAgain != nullptr)
         shownAgain();
+
+    return true;
+}
+
+bool ShownAgainWatcher::windowMapped (bool askServer)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return true;
+
+    const auto window = (uint32_t) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    // Another window (the editor was put on the desktop again) is asked about
+    // at once.
+    if (askServer || window != askedWindow)
+    {
+        mapped = WindowViewability::instance().isViewable (window).value_or (true);
+        askedWindow = window;
+        askedAt = juce::Time::getMillisecondCounter();
+    }
+
+    return mapped;
 }

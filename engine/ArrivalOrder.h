@@ -52,6 +52,15 @@ public:
         return stamp;
     }
 
+    // A restore that brings back the state as it stands is under way like
+    // any other, but takes no number: it voids nothing. Returns the number
+    // that moves arriving during it lie beyond.
+    uint64_t restoreAsItStandsBegins() noexcept
+    {
+        begun.fetch_add (1);
+        return sequence.load();
+    }
+
     void restoreEnds() noexcept    { ended.fetch_add (1); }
 
     uint32_t restoresBegun() const noexcept    { return begun.load(); }

@@ -912,6 +912,8 @@ void GrendalAudioProcessor::parameterChanged (const juce::String& parameterID, f
         // The restore's own change of the morph is part of the restore.
         if (restoringThread.load() != std::this_thread::get_id())
             arrivals.moveArrived (newValue);
+        else
+            morphWrittenByRestore.store (newValue);
     }
 }
 
@@ -1210,6 +1212,53 @@ void GrendalAudioProcessor::restoreFromEditor (const void* data, int sizeInBytes
     restoreState (data, sizeInBytes, RestoreOrigin::editor);
 }
 
+void GrendalAudioProcessor::restoreAsItStandsFromEditor (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes, RestoreOrigin::editorAsItStands);
+}
+
+void GrendalAudioProcessor::putBackMorphMovesSince (uint64_t restoreStamp)
+{
+    // A morph move that arrived once the restore had begun is the latest word,
+    // also where the restore set the morph after it: its position stands.
+    // Putting it back is part of the restore (the caller still counts as the
+    // restoring thread), no move of its own. Only what the restore itself
+    // wrote is put right: any other value in the parameter is a newer move
+    // still on its way to the order, and stands. The latest move is read
+    // again after each write, so that a newer one that can be seen is put
+    // back over an older; a few rounds at most, so that automation that never
+    // pauses cannot hold the restore.
+    auto* morph = treeState.getParameter (paramMorphingSlider);
+    auto* stored = treeState.getRawParameterValue (paramMorphingSlider);
+
+    if (morph == nullptr || stored == nullptr)
+        return;
+
+    auto written = morphWrittenByRestore.load();
+    uint64_t putBack = 0;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto move = arrivals.latestMove();
+
+        if (move.stamp <= restoreStamp || move.stamp == putBack)
+            return;
+
+        // Read at the last moment: a move stored between this read and the
+        // write below is lost to the write, and JUCE hands its listeners the
+        // value the parameter holds then.
+        const auto normalised = morph->convertTo0to1 (move.position);
+        const auto held = stored->load();
+
+        if (held == move.position || held != written)
+            return;
+
+        morph->setValueNotifyingHost (normalised);
+        written = morph->convertFrom0to1 (normalised);
+        putBack = move.stamp;
+    }
+}
+
 void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, RestoreOrigin origin)
 {
     auto xml = StateBlock::readXml (data, sizeInBytes);
@@ -1245,19 +1294,14 @@ void GrendalAudioProcessor::restoreState (const void* data, int sizeInBytes, Res
     if (restoredTable.has_value())
         qValuesRand.store (QTableValues::fromArray (*restoredTable));
 
-    const auto restoreStamp = arrivals.restoreBegins();
+    const auto restoreStamp = origin == RestoreOrigin::editorAsItStands ? arrivals.restoreAsItStandsBegins()
+                                                                        : arrivals.restoreBegins();
 
+    morphWrittenByRestore.store (std::numeric_limits<float>::quiet_NaN());
     restoringThread.store (std::this_thread::get_id());
     treeState.replaceState (tree);
+    putBackMorphMovesSince (restoreStamp);
     restoringThread.store ({});
-
-    // A morph move that arrived once this restore had begun is the latest
-    // word, also where the restore set the morph after it: its position
-    // stands, as a move again.
-    if (const auto move = arrivals.latestMove(); move.stamp > restoreStamp)
-        if (auto* morph = treeState.getParameter (paramMorphingSlider))
-            if (treeState.getRawParameterValue (paramMorphingSlider)->load() != move.position)
-                morph->setValueNotifyingHost (morph->convertTo0to1 (move.position));
 
     arrivals.restoreEnds();
 

@@ -98,6 +98,12 @@ public:
     // editor has asked for before it.
     void restoreFromEditor (const void* data, int sizeInBytes);
 
+    // The editor's restore of the state it has just saved (its A/B slots
+    // reset after a load or a save): it brings back what stands, so it takes
+    // no place in the order of morph moves and restores and voids nothing
+    // the editor asked for before it.
+    void restoreAsItStandsFromEditor (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -229,13 +235,18 @@ private:
     static QTableValues completedFromTableB (QTableValues table) noexcept;
     void drawRandomQTable() noexcept;
 
-    enum class RestoreOrigin { host, editor, startUp };
+    enum class RestoreOrigin { host, editor, editorAsItStands, startUp };
 
     // The thread whose restore is replacing the tree: its own changes of the
     // parameters arrive synchronously on it, and turning Rand on is then no
     // press of the button. (Restores are serialised by stateLock.)
     std::atomic<std::thread::id> restoringThread {};
+
+    // The morph as the restore under way last wrote it, NaN while it wrote
+    // none: its put-back corrects that value and no other.
+    std::atomic<float> morphWrittenByRestore { 0.0f };
     void restoreState (const void* data, int sizeInBytes, RestoreOrigin origin);
+    void putBackMorphMovesSince (uint64_t restoreStamp);
 
     // After a restore the buttons decide the table as a preparation would: a
     // restored random table is heard at once when they select Rand. Asks for

@@ -29,7 +29,7 @@ cmake --build build-tsan --target kerrow_qam_unit_tests kerrow_qam_editor_tests 
 tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 TSAN_OPTIONS="$tsan_options" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
-    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw|RestoredQTable)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace|^EditorOpening\.ARestoreWhileOpen|^PresetMorph\.(A(HostRestore|MorphMove|HostMorphMove)|TheLatestMoveOrRestore|AutomationRacingRestores)|^PatternButtons\.(TwoLit|APress)|^ParameterChanges\.MorphMovesAndRestores'
+    -R '^(RealTime|StateOffTheMessageThread|PreparationOverlap|ProcessorLifetime|StartupPreset|RandomQDraw|RestoredQTable)\.|^PresetFolder\.(WaitsFor|OneLock)|^PresetBar\.TreeEditsDoNotRace|^EditorOpening\.ARestoreWhileOpen|^PresetMorph\.(A(HostRestore|MorphMove|HostMorphMove|RestorePutsBack)|TheLatestMoveOrRestore|AutomationRacingRestores)|^PatternButtons\.(TwoLit|APress)|^ParameterChanges\.MorphMovesAndRestores'
 # A teardown off the message thread that meets a timer tick there races only
 # now and then: the lifetime tests go round a few more times.
 TSAN_OPTIONS="$tsan_options" \

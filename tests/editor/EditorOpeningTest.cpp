@@ -102,7 +102,7 @@ TEST_F (EditorOpening, OpeningAndTheSlidersCatchingUpChangeNothing)
 
 TEST_F (EditorOpening, ARestoreWhileOpenIsShownNotMorphedAndTheHostsMorphBlendsFromIt)
 {
-    holder.open();
+    holder.openOnScreen();
     auto& panel = holder.panel();
     auto& processor = holder.proc();
     dragMorphTo (0.6);
@@ -132,7 +132,7 @@ TEST_F (EditorOpening, ARestoreWhileOpenIsShownNotMorphedAndTheHostsMorphBlendsF
 
 TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
 {
-    holder.open();
+    holder.openOnScreen();
     auto& panel = holder.panel();
     auto& processor = holder.proc();
 
@@ -172,7 +172,7 @@ TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
 TEST_F (EditorOpening, APickThatLoadsNothingInAChangedFolderLeavesTheMorphOnTheLoadedPreset)
 {
     writeBytes (holder.presetFolder().getChildFile ("Bravo.Qampreset"), blockFromXml (presetXml ("2", {}, "Other")));
-    holder.open();
+    holder.openOnScreen();
     auto& panel = holder.panel();
 
     panel.presetBar.presetCombo.setSelectedItemIndex (1, juce::sendNotificationSync);   // Alpha

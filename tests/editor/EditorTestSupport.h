@@ -211,6 +211,10 @@ namespace editortest
             auto& window = open();
             window.addToDesktop (0);
             window.setVisible (true);
+
+            // The morph follows only a window the X server maps: the message
+            // loop sends the request on.
+            pump (40);
             return window;
         }
 

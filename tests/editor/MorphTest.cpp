@@ -27,7 +27,7 @@ namespace
         {
             holder.addPreset ("Default", tree (defaultParams));
             holder.addPreset ("Target", tree (targetParams));
-            holder.open();
+            holder.openOnScreen();
             panel().presetBar.presetCombo.setSelectedItemIndex (0, juce::dontSendNotification);
             // Chosen as the user does, so that the menu stores it and a rescan keeps it.
             panel().morphTargetMenu.morphCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
@@ -242,7 +242,7 @@ namespace
     protected:
         FilterBankGui& openEditor()
         {
-            holder.open();
+            holder.openOnScreen();
             EditorHolder::pump (40);
             return holder.panel();
         }

@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace editortest;
 using namespace presettest;
@@ -651,4 +656,318 @@ TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
     EXPECT_NEAR (value (P::paramMorphingSlider), 0.7f, 1.0e-6f);
     EXPECT_NEAR (value (P::paramWetDry), 0.24f, 1.0e-6f);
     EXPECT_NEAR (holder.panel().wetDryKnob.getValue(), 0.24, 1.0e-6);
+}
+
+//==============================================================================
+// The host restores on a thread of its own while its automation moves the
+// morph to 0.9 during the restore and to 0.5 as it ends, round after round,
+// the second move swept at random across the moment the restore puts back
+// the first. The put-back is part of the restore: in every round the order
+// numbers only the restore and the host's two moves, and the knobs stand at
+// the blend of what the slider shows. JUCE stores a parameter's value before
+// its listeners hear of it and hands them the value it holds then, so a move
+// stored just as the restore puts back the one before can still be lost, to
+// the parameter and to the order alike: the rounds report how often.
+namespace
+{
+    // Stops the restore at its change of wet/dry until the host's move during
+    // it is in, and says when the restore has set the morph, its last
+    // parameter.
+    struct RestoreAim : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float) override
+        {
+            if (std::this_thread::get_id() != restorer.load())
+                return;
+
+            if (id == P::paramWetDry)
+            {
+                reachedWetDry = true;
+
+                while (! movedDuring.load())
+                    std::this_thread::yield();
+            }
+            else if (id == P::paramMorphingSlider)
+            {
+                setMorph = true;
+            }
+        }
+
+        void reset()    { reachedWetDry = movedDuring = setMorph = false; restorer = std::thread::id(); }
+
+        std::atomic<std::thread::id> restorer {};
+        std::atomic<bool> reachedWetDry { false }, movedDuring { false }, setMorph { false };
+    };
+}
+
+TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
+{
+    auto& panel = openOnScreen();
+    auto& processor = holder.proc();
+    blendAlphaTowardCharlie();
+
+    RestoreAim aim;
+    processor.treeState.addParameterListener (P::paramWetDry, &aim);
+    processor.treeState.addParameterListener (P::paramMorphingSlider, &aim);
+
+    constexpr int maxRounds = 4000, spinRange = 4000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    int rounds = 0, orderLost = 0, parameterLost = 0;
+
+    std::vector<int> delays;
+    juce::Random random (1);
+
+    for (int i = 0; i < maxRounds; ++i)
+        delays.push_back (random.nextInt (spinRange));
+
+    for (; rounds < maxRounds && juce::Time::getMillisecondCounter() < deadline; ++rounds)
+    {
+        // Each restore changes wet/dry and the morph, so that both are heard.
+        setParameter (processor, P::paramWetDry, 0.0f);
+        aim.reset();
+        const auto before = processor.arrivals.latestStamp();
+
+        std::thread restorer ([&] { aim.restorer = std::this_thread::get_id(); restoreProject(); });
+        std::thread automation ([&]
+        {
+            while (! aim.reachedWetDry.load())
+                std::this_thread::yield();
+
+            setParameter (processor, P::paramMorphingSlider, 0.9f);
+            aim.movedDuring = true;
+
+            while (! aim.setMorph.load())
+            {
+            }
+
+            // Swept at random across the restore's end.
+            for (volatile int spin = 0; spin < delays[(size_t) rounds]; ++spin)
+            {
+            }
+
+            setParameter (processor, P::paramMorphingSlider, 0.5f);
+        });
+
+        automation.join();
+        restorer.join();
+
+        // The restore and the host's two moves took a number each (JUCE
+        // may swallow a move's notice when the value it would hand on is
+        // already the one last handed on), the put-back, part of the
+        // restore, none; the last number is a move's.
+        const auto latest = processor.arrivals.latestMove();
+        EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << rounds;
+        EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << rounds;
+
+        const auto shown = value (P::paramMorphingSlider);
+        orderLost += latest.position != 0.5f ? 1 : 0;
+        parameterLost += shown != 0.5f ? 1 : 0;
+
+        panel.followMorph();
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.1 + 0.2 * (double) shown, 1.0e-6) << "round " << rounds << ", morph " << shown;
+
+        if (rounds % 64 == 0)
+            EditorHolder::pump (1);
+    }
+
+    processor.treeState.removeParameterListener (P::paramWetDry, &aim);
+    processor.treeState.removeParameterListener (P::paramMorphingSlider, &aim);
+
+    std::printf ("[ rounds   ] %d aimed restores: the order lost the host's last move in %d, the parameter in %d\n",
+                 rounds, orderLost, parameterLost);
+    EXPECT_GT (rounds, 0);
+    settle();
+}
+
+//==============================================================================
+// A window the host hides is closed to the user, by either road a host takes:
+// the editor itself hidden, or the host's own window around it unmapped (so
+// Ardour hides a plug-in's window when the user closes it). Alpha (wet/dry
+// 0.1) toward Charlie (0.3), the morph at 0.3.
+namespace
+{
+    // A window of the host's own, on a connection of its own, that the editor
+    // is put into.
+    class HostWindow
+    {
+    public:
+        HostWindow()
+        {
+            connection = xcb_connect (nullptr, nullptr);
+            const auto* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
+            window = xcb_generate_id (connection);
+            xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 960, 600, 0,
+                               XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            map (true);
+        }
+
+        ~HostWindow()
+        {
+            xcb_destroy_window (connection, window);
+            roundTrip();
+            xcb_disconnect (connection);
+        }
+
+        void* handle() const    { return (void*) (juce::pointer_sized_uint) window; }
+
+        // Done once the server has carried it out.
+        void map (bool shouldBeMapped)
+        {
+            if (shouldBeMapped)
+                xcb_map_window (connection, window);
+            else
+                xcb_unmap_window (connection, window);
+
+            roundTrip();
+        }
+
+    private:
+        void roundTrip()    { std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr)); }
+
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t window = 0;
+    };
+
+    // What a host hears of the plug-in, but for the morph's own moves: a knob
+    // the morph writes, or the project marked changed.
+    struct HostHearsBeyondTheMorph : juce::AudioProcessorListener
+    {
+        explicit HostHearsBeyondTheMorph (int index) : morphIndex (index) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != morphIndex)
+                ++count;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+
+        const int morphIndex;
+        std::atomic<int> count { 0 };
+    };
+}
+
+TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
+{
+    enum class Road { editorHidden, hostWindowUnmapped };
+
+    // The watcher's answer from the X server may be one poll old.
+    constexpr int onePoll = 300;
+
+    for (const auto road : { Road::editorHidden, Road::hostWindowUnmapped })
+    {
+        SCOPED_TRACE (road == Road::editorHidden ? "the editor hidden" : "the host's window unmapped");
+        holder.close();
+        std::unique_ptr<HostWindow> hostWindow;
+
+        if (road == Road::editorHidden)
+        {
+            openOnScreen();
+        }
+        else
+        {
+            hostWindow = std::make_unique<HostWindow>();
+            auto& window = holder.open();
+            window.addToDesktop (0, hostWindow->handle());
+            window.setVisible (true);
+            settle();
+        }
+
+        auto& processor = holder.proc();
+        auto& panel = holder.panel();
+        blendAlphaTowardCharlie();
+
+        const auto show = [&] (bool shown)
+        {
+            if (road == Road::editorHidden)
+                holder.editor->setVisible (shown);
+            else
+                hostWindow->map (shown);
+
+            EditorHolder::pump (onePoll);
+            settle();
+        };
+
+        const auto hostMove = [this] (float to)
+        {
+            std::thread ([this, to] { setParameter (holder.proc(), P::paramMorphingSlider, to); }).join();
+            settle();
+        };
+
+        HostHearsBeyondTheMorph hears (processor.getParameters().indexOf (processor.treeState.getParameter (P::paramMorphingSlider)));
+        processor.addListener (&hears);
+
+        // Hidden: the host's moves move only the morph.
+        show (false);
+        hostMove (0.9f);
+        hostMove (1.0f);
+        EXPECT_NEAR (value (P::paramMorphingSlider), 1.0f, 1.0e-6f);
+        EXPECT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.16, 1.0e-6);
+
+        // Shown again: nothing from before is carried out.
+        show (true);
+        EXPECT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.16, 1.0e-6);
+        EXPECT_EQ (hears.count.load(), 0);
+        processor.removeListener (&hears);
+
+        // The next move blends.
+        hostMove (0.5f);
+        EXPECT_NEAR (value (P::paramWetDry), 0.2f, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.2, 1.0e-6);
+
+        holder.takeOffScreen();
+    }
+}
+
+//==============================================================================
+// The host moves the morph to 0.9 and the panel's look carries it out: the
+// knobs show the blend, and their parameters' writes are on their way. The
+// user's click is dispatched before those writes: whatever the click restores
+// stands, and the knobs show it. Alpha (0.1) toward Charlie (0.3).
+TEST_F (PresetMorph, AnEditorRestoreBetweenTheLookAndItsWritesStands)
+{
+    struct Case { const char* click; std::function<void (FilterBankGui&)> restore; float wetDry; };
+
+    const Case cases[] {
+        { "a pick of Bravo", [] (FilterBankGui& panel) { panel.presetBar.presetCombo.setSelectedItemIndex (2, juce::sendNotificationSync); }, 0.2f },
+        { "next, to Bravo", [] (FilterBankGui& panel) { panel.presetBar.buttonClicked (&panel.presetBar.nextButton); }, 0.2f },
+        { "an A/B switch to a slot at 0.9 with wet/dry 0.05",
+          [] (FilterBankGui& panel) { panel.abToggle.setToggleState (false, juce::dontSendNotification); panel.buttonClicked (&panel.abToggle); }, 0.05f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.click);
+        holder.close();
+        auto& panel = openOnScreen();
+        blendAlphaTowardCharlie();
+
+        // Slot B: Alpha's state with the morph at 0.9 and wet/dry 0.05.
+        auto tree = readPreset (file ("Alpha"));
+        setValue (*tree, "pIndex", "1");
+        setValue (*tree, "morphS", "0.9");
+        setValue (*tree, "wetdry", "0.05");
+        StateBlock::writeXml (*tree, holder.proc().stateSlotB);
+
+        std::thread ([this] { setParameter (holder.proc(), P::paramMorphingSlider, 0.9f); }).join();
+        panel.followMorph();
+        ASSERT_NEAR (panel.wetDryKnob.getValue(), 0.28, 1.0e-6);
+        ASSERT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
+
+        c.restore (panel);
+        settle();
+
+        EXPECT_NEAR (value (P::paramWetDry), c.wetDry, 1.0e-6f);
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), (double) c.wetDry, 1.0e-6);
+
+        // And the morph goes on from there.
+        drag (0.0);
+        EXPECT_NEAR (value (P::paramWetDry), panel.presetBar.presetCombo.getText() == "Bravo" ? 0.2f : 0.1f, 1.0e-6f);
+    }
 }

@@ -801,8 +801,9 @@ TEST (ArrivalOrderRule, TheLatestMoveOrRestoreDecidesOnceNoRestoreIsUnderWay)
 {
     using Kind = ArrivalOrder::Verdict::Kind;
 
-    // m: a move to the next position; b: a restore begins; e: it ends;
-    // c: the window decides (and carries out) what stands now.
+    // m: a move to the next position; b: a restore begins; s: a restore of
+    // the state as it stands begins; e: it ends; c: the window decides (and
+    // carries out) what stands now.
     struct Case { const char* events; std::vector<std::pair<Kind, float>> decisions; };
 
     const Case cases[] {
@@ -818,6 +819,12 @@ TEST (ArrivalOrderRule, TheLatestMoveOrRestoreDecidesOnceNoRestoreIsUnderWay)
         { "mbemc",        { { Kind::blend, 0.2f } } },
         { "mccmc",        { { Kind::blend, 0.1f }, { Kind::nothing, 0.0f }, { Kind::blend, 0.2f } } },
         { "mcbec",        { { Kind::blend, 0.1f }, { Kind::restoreStands, 0.0f } } },
+        { "msec",         { { Kind::blend, 0.1f } } },
+        { "mscec",        { { Kind::wait, 0.0f }, { Kind::blend, 0.1f } } },
+        { "bemsec",       { { Kind::blend, 0.1f } } },
+        { "mbsec",        { { Kind::wait, 0.0f } } },
+        { "mbesmec",      { { Kind::blend, 0.2f } } },
+        { "mcsec",        { { Kind::blend, 0.1f }, { Kind::nothing, 0.0f } } },
     };
 
     for (const auto& c : cases)
@@ -834,6 +841,7 @@ TEST (ArrivalOrderRule, TheLatestMoveOrRestoreDecidesOnceNoRestoreIsUnderWay)
             {
                 case 'm': position += 0.1f; order.moveArrived (position); break;
                 case 'b': order.restoreBegins(); break;
+                case 's': order.restoreAsItStandsBegins(); break;
                 case 'e': order.restoreEnds(); break;
                 case 'c':
                 {
