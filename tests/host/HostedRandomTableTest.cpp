@@ -49,24 +49,9 @@ namespace
         return block;
     }
 
-    // A host's restore: our block inside the wrapper's state.
-    void restore (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
-    {
-        juce::MemoryBlock saved;
-        instance.getStateInformation (saved);
-        const HostState host (saved);
-        ASSERT_NE (host.xml, nullptr);
-
-        const auto state = host.withComponent (block);
-        instance.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
     juce::String savedQValues (juce::AudioPluginInstance& instance)
     {
-        juce::MemoryBlock saved;
-        instance.getStateInformation (saved);
-        const HostState host (saved);
-        const auto tree = StateBlock::readXml (host.component.getData(), (int) host.component.getSize());
+        const auto tree = savedStateTree (instance);
         juce::String values;
 
         if (tree != nullptr)
@@ -128,12 +113,12 @@ TEST_F (HostedRandomTable, OneStatePlaysOneTableAndAnotherTableSoundsOther)
     ASSERT_TRUE (fresh != nullptr && played != nullptr && other != nullptr);
 
     // One instance had already played another table when the project came.
-    restore (*played, otherTable);
+    restoreStateBlock (*played, otherTable);
     render (*played);
 
-    restore (*fresh, state);
-    restore (*played, state);
-    restore (*other, otherTable);
+    restoreStateBlock (*fresh, state);
+    restoreStateBlock (*played, state);
+    restoreStateBlock (*other, otherTable);
 
     const auto fromFresh = render (*fresh), fromPlayed = render (*played), fromOther = render (*other);
     EXPECT_TRUE (identical (fromFresh, fromPlayed));

@@ -2,6 +2,8 @@
 
 // Loading the built bundle as a host does, through JUCE's own VST3 hosting.
 
+#include "StateBlock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,27 @@ namespace testsupport
             return result;
         }
     };
+
+    // Our state tree, out of the host's state of the instance.
+    inline std::unique_ptr<juce::XmlElement> savedStateTree (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        const HostState host (saved);
+        return StateBlock::readXml (host.component.getData(), (int) host.component.getSize());
+    }
+
+    // A host's restore: our block inside the wrapper's state.
+    inline void restoreStateBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+    {
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        const HostState host (saved);
+        ASSERT_NE (host.xml, nullptr);
+
+        const auto state = host.withComponent (block);
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+    }
 
     // The VST3 wrapper hashes each identifier into the number a host sees.
     inline juce::String vst3ParameterId (const juce::String& id)
