@@ -171,8 +171,7 @@ public:
     // counted as they begin, and as far as the message thread has come to
     // them: each one that ends posts its count into the message thread's
     // queue. A menu's report that the queue delivers while the announced count
-    // lags behind was made before such a restore, which supersedes it; so are
-    // morph writes that the editor had yet to make when one began.
+    // lags behind was made before such a restore, which supersedes it.
     std::atomic<uint32_t> hostRestoresBegun { 0 };
 
     // True while the message thread has yet to come to the host's last restore.
