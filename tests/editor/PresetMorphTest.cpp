@@ -855,7 +855,8 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
 {
     enum class Road { editorHidden, hostWindowUnmapped };
 
-    // The watcher's answer from the X server may be one poll old.
+    // The panel's answer from the X server may be one poll old: past that,
+    // its next look asks again.
     constexpr int onePoll = 300;
 
     for (const auto road : { Road::editorHidden, Road::hostWindowUnmapped })
@@ -889,6 +890,10 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
                 hostWindow->map (shown);
 
             EditorHolder::pump (onePoll);
+
+            // However late a busy machine runs the panel's timers, it has
+            // looked at the window as it now stands.
+            panel.followMorph();
             settle();
         };
 

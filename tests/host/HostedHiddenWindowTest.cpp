@@ -5,6 +5,7 @@
 // blends.
 
 #include "HostedBundleSupport.h"
+#include "HostedWindowSupport.h"
 #include "StateBlock.h"
 #include "TestSupport.h"
 
@@ -35,21 +36,6 @@ namespace
                     values.add (child->getStringAttribute ("value"));
 
         return values;
-    }
-
-    // Pumps until `condition` holds, or a generous bound has passed.
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition)
-    {
-        for (int waited = 0; waited < 20000; waited += 50)
-        {
-            if (condition())
-                return true;
-
-            pumpMessages (50);
-        }
-
-        return condition();
     }
 }
 
@@ -94,38 +80,55 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
 
     std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
     ASSERT_NE (window, nullptr);
+    PluginWindows pluginWindows;
+    ASSERT_TRUE (pluginWindows.canAsk()) << "the X server cannot be asked about the plug-in's window";
+
+    // The host unmaps or maps its own window around the plug-in's; done once
+    // the server holds it and the plug-in has looked.
+    const auto show = [&] (bool shown)
+    {
+        window->setVisible (shown);
+        sendHostWindowRequests();
+        ASSERT_TRUE (pumpUntil (shown ? "the plug-in's window to be seen" : "the plug-in's window to be hidden", [&]
+        {
+            return shown ? pluginWindows.allSeenIn (*window) : pluginWindows.noneSeenIn (*window);
+        }));
+        ASSERT_NO_FATAL_FAILURE (letThePluginLook());
+    };
+
+    const auto knobsMoveFrom = [&] (const juce::StringArray& before)
+    {
+        return pumpUntil ("the morph to move the knobs", [&] { return knobValues (*instance) != before; });
+    };
+
     window->addToDesktop (0);
-    window->setVisible (true);
-    pumpMessages (1500);
+    ASSERT_NO_FATAL_FAILURE (show (true));
 
     // The window can be seen: the host's move blends.
     auto knobs = knobValues (*instance);
     ASSERT_EQ (knobs.size(), (int) std::size (knobIds));
     morph->setValueNotifyingHost (0.8f);
-    ASSERT_TRUE (pumpUntil ([&] { return knobValues (*instance) != knobs; })) << "the morph moved no knob while the window was seen";
-    pumpMessages (500);
+    ASSERT_TRUE (knobsMoveFrom (knobs));
+    ASSERT_TRUE (pumpUntilIdle());
 
-    // Hidden: the host's window around the plug-in's is unmapped.
-    window->setVisible (false);
-    pumpMessages (1000);
+    // Hidden: the host's moves move only the morph.
+    ASSERT_NO_FATAL_FAILURE (show (false));
     knobs = knobValues (*instance);
 
     for (const auto position : { 0.1f, 1.0f, 0.4f })
     {
         morph->setValueNotifyingHost (position);
-        pumpMessages (300);
+        ASSERT_NO_FATAL_FAILURE (letThePluginLook());
     }
 
-    pumpMessages (700);
     EXPECT_EQ (knobValues (*instance), knobs) << "the morph moved the knobs of a hidden window";
 
     // Shown again: nothing from before is carried out; the next move blends.
-    window->setVisible (true);
-    pumpMessages (1000);
+    ASSERT_NO_FATAL_FAILURE (show (true));
     EXPECT_EQ (knobValues (*instance), knobs) << "showing the window again caught up on a move";
 
     morph->setValueNotifyingHost (0.9f);
-    EXPECT_TRUE (pumpUntil ([&] { return knobValues (*instance) != knobs; })) << "the next move blended nothing";
+    EXPECT_TRUE (knobsMoveFrom (knobs));
 
     window->setVisible (false);
     window->removeFromDesktop();

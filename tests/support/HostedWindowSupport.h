@@ -1,0 +1,257 @@
+#pragma once
+
+// Waiting on a hosted plug-in's window as the X server holds it, rather than
+// for a fixed time: a busy machine runs the message loops late, and a fixed
+// wait may then check a window that is not yet hidden, or not yet seen.
+
+#include "TestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <type_traits>
+#include <vector>
+
+namespace testsupport
+{
+    // Far beyond what a busy machine needs: a wait that reaches it fails.
+    inline constexpr juce::uint32 waitBoundMs = 30000;
+
+    // How often the plug-in asks the X server whether its window can be seen.
+    inline constexpr int pluginPollMs = 200;
+
+    // Runs the message loop in short slices until `done` holds.
+    template <typename Condition>
+    ::testing::AssertionResult pumpUntil (const char* awaited, Condition&& done)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() - start > waitBoundMs)
+                return ::testing::AssertionFailure() << "waited " << waitBoundMs / 1000 << " s for " << awaited;
+
+            pumpMessages (10);
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // Runs the message loop until nothing waits in it: whatever was posted
+    // before has run. Once its window is open, the plug-in's own messages run
+    // in this loop too.
+    inline ::testing::AssertionResult pumpUntilIdle()
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+            if (juce::Time::getMillisecondCounter() - start > waitBoundMs)
+                return ::testing::AssertionFailure() << "the message loop was still busy after " << waitBoundMs / 1000 << " s";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the X server holds of the windows the plug-in made inside the
+    // host's, asked on a connection of the test's own, as the plug-in asks
+    // whether its window can be seen. libxcb is loaded at run time, as JUCE
+    // loads the X libraries.
+    class PluginWindows
+    {
+    public:
+        PluginWindows()
+        {
+            library = ::dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+
+            if (library == nullptr)
+                return;
+
+            const auto load = [this] (auto& function, const char* name)
+            {
+                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (library, name));
+                return function != nullptr;
+            };
+
+            const bool loaded = load (connect, "xcb_connect") && load (disconnect, "xcb_disconnect")
+                                && load (hasError, "xcb_connection_has_error") && load (getSetup, "xcb_get_setup")
+                                && load (queryTree, "xcb_query_tree") && load (queryTreeReply, "xcb_query_tree_reply")
+                                && load (treeChildren, "xcb_query_tree_children")
+                                && load (treeChildrenLength, "xcb_query_tree_children_length")
+                                && load (getAttributes, "xcb_get_window_attributes")
+                                && load (getAttributesReply, "xcb_get_window_attributes_reply")
+                                && load (getGeometry, "xcb_get_geometry") && load (getGeometryReply, "xcb_get_geometry_reply")
+                                && load (getImage, "xcb_get_image") && load (getImageReply, "xcb_get_image_reply")
+                                && load (imageData, "xcb_get_image_data") && load (imageDataLength, "xcb_get_image_data_length");
+
+            if (loaded && std::getenv ("DISPLAY") != nullptr)
+                connection = connect (nullptr, nullptr);
+        }
+
+        ~PluginWindows()
+        {
+            if (connection != nullptr)
+                disconnect (connection);
+
+            if (library != nullptr)
+                ::dlclose (library);
+        }
+
+        bool canAsk() const    { return connection != nullptr && hasError (connection) == 0; }
+
+        // The plug-in made windows inside `hostWindow`, and every one of them
+        // can be seen: it and each window around it are mapped.
+        bool allSeenIn (juce::Component& hostWindow)
+        {
+            const auto windows = windowsIn (hostWindow);
+            return ! windows.empty() && countViewable (windows) == windows.size();
+        }
+
+        // The plug-in made windows inside `hostWindow`, and none of them can
+        // be seen.
+        bool noneSeenIn (juce::Component& hostWindow)
+        {
+            const auto windows = windowsIn (hostWindow);
+            return ! windows.empty() && countViewable (windows) == 0;
+        }
+
+        // Each of them shows the plug-in's paint: something other than black
+        // or white. The server paints no background in JUCE's windows, so
+        // until the plug-in paints, its window shows what lies behind it:
+        // the host's black fill, or the screen's background.
+        bool allPaintedIn (juce::Component& hostWindow)
+        {
+            const auto windows = windowsIn (hostWindow);
+
+            for (const auto window : windows)
+                if (! showsPaint (window))
+                    return false;
+
+            return ! windows.empty();
+        }
+
+    private:
+        // The windows of another client (the plug-in) inside the host's
+        // window; the plug-in's own children are left out.
+        std::vector<xcb_window_t> windowsIn (juce::Component& hostWindow)
+        {
+            std::vector<xcb_window_t> found;
+
+            if (! canAsk() || hostWindow.getPeer() == nullptr)
+                return found;
+
+            const auto top = (xcb_window_t) (juce::pointer_sized_uint) hostWindow.getWindowHandle();
+            const auto mask = getSetup (connection)->resource_id_mask;
+            std::vector<xcb_window_t> hosts { top };
+
+            while (! hosts.empty())
+            {
+                const auto parent = hosts.back();
+                hosts.pop_back();
+
+                if (auto* reply = queryTreeReply (connection, queryTree (connection, parent), nullptr))
+                {
+                    const auto* children = treeChildren (reply);
+
+                    for (int i = 0; i < treeChildrenLength (reply); ++i)
+                        ((children[i] & ~mask) == (top & ~mask) ? hosts : found).push_back (children[i]);
+
+                    std::free (reply);
+                }
+            }
+
+            return found;
+        }
+
+        size_t countViewable (const std::vector<xcb_window_t>& windows)
+        {
+            size_t count = 0;
+
+            for (const auto window : windows)
+            {
+                if (auto* reply = getAttributesReply (connection, getAttributes (connection, window), nullptr))
+                {
+                    count += reply->map_state == XCB_MAP_STATE_VIEWABLE ? 1 : 0;
+                    std::free (reply);
+                }
+            }
+
+            return count;
+        }
+
+        bool showsPaint (xcb_window_t window)
+        {
+            auto* geometry = getGeometryReply (connection, getGeometry (connection, window), nullptr);
+
+            if (geometry == nullptr)
+                return false;
+
+            const auto width = geometry->width, height = geometry->height;
+            std::free (geometry);
+
+            // Asked of a window that cannot be seen, the server answers with an error.
+            auto* image = getImageReply (connection, getImage (connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                                               width, height, ~0u), nullptr);
+
+            if (image == nullptr)
+                return false;
+
+            // Four bytes a pixel (depth 24), the fourth unused.
+            const auto* data = imageData (image);
+            const auto length = imageDataLength (image);
+            bool painted = false;
+
+            for (int i = 0; i + 2 < length && ! painted; i += 4)
+            {
+                const auto b = data[i], g = data[i + 1], r = data[i + 2];
+                painted = ! ((r == 0 && g == 0 && b == 0) || (r == 255 && g == 255 && b == 255));
+            }
+
+            std::free (image);
+            return painted;
+        }
+
+        void* library = nullptr;
+        xcb_connection_t* connection = nullptr;
+
+        xcb_connection_t* (*connect) (const char*, int*) = nullptr;
+        void (*disconnect) (xcb_connection_t*) = nullptr;
+        int (*hasError) (xcb_connection_t*) = nullptr;
+        const xcb_setup_t* (*getSetup) (xcb_connection_t*) = nullptr;
+        xcb_query_tree_cookie_t (*queryTree) (xcb_connection_t*, xcb_window_t) = nullptr;
+        xcb_query_tree_reply_t* (*queryTreeReply) (xcb_connection_t*, xcb_query_tree_cookie_t, xcb_generic_error_t**) = nullptr;
+        xcb_window_t* (*treeChildren) (const xcb_query_tree_reply_t*) = nullptr;
+        int (*treeChildrenLength) (const xcb_query_tree_reply_t*) = nullptr;
+        xcb_get_window_attributes_cookie_t (*getAttributes) (xcb_connection_t*, xcb_window_t) = nullptr;
+        xcb_get_window_attributes_reply_t* (*getAttributesReply) (xcb_connection_t*, xcb_get_window_attributes_cookie_t,
+                                                                  xcb_generic_error_t**) = nullptr;
+        xcb_get_geometry_cookie_t (*getGeometry) (xcb_connection_t*, xcb_drawable_t) = nullptr;
+        xcb_get_geometry_reply_t* (*getGeometryReply) (xcb_connection_t*, xcb_get_geometry_cookie_t, xcb_generic_error_t**) = nullptr;
+        xcb_get_image_cookie_t (*getImage) (xcb_connection_t*, uint8_t, xcb_drawable_t, int16_t, int16_t, uint16_t, uint16_t,
+                                            uint32_t) = nullptr;
+        xcb_get_image_reply_t* (*getImageReply) (xcb_connection_t*, xcb_get_image_cookie_t, xcb_generic_error_t**) = nullptr;
+        uint8_t* (*imageData) (const xcb_get_image_reply_t*) = nullptr;
+        int (*imageDataLength) (const xcb_get_image_reply_t*) = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (PluginWindows)
+    };
+
+    // JUCE leaves a window's map or unmap in Xlib's buffer until it next
+    // talks to the server, which a hidden window may not do for seconds;
+    // a host's toolkit sends its requests before it waits. Asking where
+    // the pointer is takes a round trip, which sends them.
+    inline void sendHostWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
+
+    // The plug-in asks on a timer of its message loop; nothing outside
+    // it tells when it last asked. With the window as the server now
+    // holds it, the loop runs through three of those polls, and then
+    // through what they posted.
+    inline void letThePluginLook()
+    {
+        pumpMessages (3 * pluginPollMs);
+        ASSERT_TRUE (pumpUntilIdle());
+    }
+}
