@@ -99,13 +99,7 @@ ShownAgainWatcher::~ShownAgainWatcher()
 
 bool ShownAgainWatcher::canBeSeen()
 {
-    const bool answerIsOld = juce::Time::getMillisecondCounter() - askedAt >= (uint32_t) pollMilliseconds;
-
-    // The poll's next question waits a whole period after this one.
-    if (answerIsOld)
-        startTimer (pollMilliseconds);
-
-    return look (answerIsOld);
+    return look (juce::Time::getMillisecondCounter() - askedAt >= (uint32_t) pollMilliseconds);
 }
 
 void ShownAgainWatcher::timerCallback()
@@ -145,6 +139,9 @@ bool ShownAgainWatcher::windowMapped (bool askServer)
         mapped = WindowViewability::instance().isViewable (window).value_or (true);
         askedWindow = window;
         askedAt = juce::Time::getMillisecondCounter();
+
+        // The poll's next question waits a whole period after this one.
+        startTimer (pollMilliseconds);
     }
 
     return mapped;

@@ -211,6 +211,25 @@ TEST_F (PresetMorph, APresetThatStoresNoMorphPositionIsBlendedWhereTheSliderStan
     EXPECT_NEAR (value (P::paramWetDry), 0.175f, 1.0e-6f);
 }
 
+// A pick whose preset names the target already chosen is blended there too,
+// and the loaded state is in both A/B slots with A active.
+TEST_F (PresetMorph, APickThatKeepsTheTargetIsBlendedWhereTheSliderStands)
+{
+    holder.addPreset ("Echo", presetTree (0.15f, 0, 2.0f, targetNamed ("Charlie")));
+    holder.addPreset ("Foxtrot", presetTree (0.05f, 0, 2.0f, targetNamed ("Charlie")));
+    auto& panel = openOnScreen();
+    pick (panel.presetBar.presetFiles.indexOf (file ("Echo")));
+    drag (0.5);
+    ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
+
+    pick (panel.presetBar.presetFiles.indexOf (file ("Foxtrot")));
+    EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
+    EXPECT_NEAR (value (P::paramMorphingSlider), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (value (P::paramWetDry), 0.175f, 1.0e-6f);
+    EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.175, 1.0e-6);
+    EXPECT_EQ (holder.proc().activeStateSlot, 1);
+}
+
 //==============================================================================
 // The project's preset (Alpha) can no longer be read: gone, too large, or no
 // preset at all; before the editor opens or while it is open.

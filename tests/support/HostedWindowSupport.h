@@ -13,8 +13,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
-#include <type_traits>
 #include <vector>
 
 namespace testsupport
@@ -58,49 +56,23 @@ namespace testsupport
 
     // What the X server holds of the windows the plug-in made inside the
     // host's, asked on a connection of the test's own, as the plug-in asks
-    // whether its window can be seen. libxcb is loaded at run time, as JUCE
-    // loads the X libraries.
+    // whether its window can be seen.
     class PluginWindows
     {
     public:
         PluginWindows()
         {
-            library = ::dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-
-            if (library == nullptr)
-                return;
-
-            const auto load = [this] (auto& function, const char* name)
-            {
-                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (library, name));
-                return function != nullptr;
-            };
-
-            const bool loaded = load (connect, "xcb_connect") && load (disconnect, "xcb_disconnect")
-                                && load (hasError, "xcb_connection_has_error") && load (getSetup, "xcb_get_setup")
-                                && load (queryTree, "xcb_query_tree") && load (queryTreeReply, "xcb_query_tree_reply")
-                                && load (treeChildren, "xcb_query_tree_children")
-                                && load (treeChildrenLength, "xcb_query_tree_children_length")
-                                && load (getAttributes, "xcb_get_window_attributes")
-                                && load (getAttributesReply, "xcb_get_window_attributes_reply")
-                                && load (getGeometry, "xcb_get_geometry") && load (getGeometryReply, "xcb_get_geometry_reply")
-                                && load (getImage, "xcb_get_image") && load (getImageReply, "xcb_get_image_reply")
-                                && load (imageData, "xcb_get_image_data") && load (imageDataLength, "xcb_get_image_data_length");
-
-            if (loaded && std::getenv ("DISPLAY") != nullptr)
-                connection = connect (nullptr, nullptr);
+            if (std::getenv ("DISPLAY") != nullptr)
+                connection = xcb_connect (nullptr, nullptr);
         }
 
         ~PluginWindows()
         {
             if (connection != nullptr)
-                disconnect (connection);
-
-            if (library != nullptr)
-                ::dlclose (library);
+                xcb_disconnect (connection);
         }
 
-        bool canAsk() const    { return connection != nullptr && hasError (connection) == 0; }
+        bool canAsk() const    { return connection != nullptr && xcb_connection_has_error (connection) == 0; }
 
         // The plug-in made windows inside `hostWindow`, and every one of them
         // can be seen: it and each window around it are mapped.
@@ -144,7 +116,7 @@ namespace testsupport
                 return found;
 
             const auto top = (xcb_window_t) (juce::pointer_sized_uint) hostWindow.getWindowHandle();
-            const auto mask = getSetup (connection)->resource_id_mask;
+            const auto mask = xcb_get_setup (connection)->resource_id_mask;
             std::vector<xcb_window_t> hosts { top };
 
             while (! hosts.empty())
@@ -152,11 +124,11 @@ namespace testsupport
                 const auto parent = hosts.back();
                 hosts.pop_back();
 
-                if (auto* reply = queryTreeReply (connection, queryTree (connection, parent), nullptr))
+                if (auto* reply = xcb_query_tree_reply (connection, xcb_query_tree (connection, parent), nullptr))
                 {
-                    const auto* children = treeChildren (reply);
+                    const auto* children = xcb_query_tree_children (reply);
 
-                    for (int i = 0; i < treeChildrenLength (reply); ++i)
+                    for (int i = 0; i < xcb_query_tree_children_length (reply); ++i)
                         ((children[i] & ~mask) == (top & ~mask) ? hosts : found).push_back (children[i]);
 
                     std::free (reply);
@@ -172,7 +144,7 @@ namespace testsupport
 
             for (const auto window : windows)
             {
-                if (auto* reply = getAttributesReply (connection, getAttributes (connection, window), nullptr))
+                if (auto* reply = xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, window), nullptr))
                 {
                     count += reply->map_state == XCB_MAP_STATE_VIEWABLE ? 1 : 0;
                     std::free (reply);
@@ -184,7 +156,7 @@ namespace testsupport
 
         bool showsPaint (xcb_window_t window)
         {
-            auto* geometry = getGeometryReply (connection, getGeometry (connection, window), nullptr);
+            auto* geometry = xcb_get_geometry_reply (connection, xcb_get_geometry (connection, window), nullptr);
 
             if (geometry == nullptr)
                 return false;
@@ -193,15 +165,15 @@ namespace testsupport
             std::free (geometry);
 
             // Asked of a window that cannot be seen, the server answers with an error.
-            auto* image = getImageReply (connection, getImage (connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+            auto* image = xcb_get_image_reply (connection, xcb_get_image (connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
                                                                width, height, ~0u), nullptr);
 
             if (image == nullptr)
                 return false;
 
             // Four bytes a pixel (depth 24), the fourth unused.
-            const auto* data = imageData (image);
-            const auto length = imageDataLength (image);
+            const auto* data = xcb_get_image_data (image);
+            const auto length = xcb_get_image_data_length (image);
             bool painted = false;
 
             for (int i = 0; i + 2 < length && ! painted; i += 4)
@@ -214,27 +186,7 @@ namespace testsupport
             return painted;
         }
 
-        void* library = nullptr;
         xcb_connection_t* connection = nullptr;
-
-        xcb_connection_t* (*connect) (const char*, int*) = nullptr;
-        void (*disconnect) (xcb_connection_t*) = nullptr;
-        int (*hasError) (xcb_connection_t*) = nullptr;
-        const xcb_setup_t* (*getSetup) (xcb_connection_t*) = nullptr;
-        xcb_query_tree_cookie_t (*queryTree) (xcb_connection_t*, xcb_window_t) = nullptr;
-        xcb_query_tree_reply_t* (*queryTreeReply) (xcb_connection_t*, xcb_query_tree_cookie_t, xcb_generic_error_t**) = nullptr;
-        xcb_window_t* (*treeChildren) (const xcb_query_tree_reply_t*) = nullptr;
-        int (*treeChildrenLength) (const xcb_query_tree_reply_t*) = nullptr;
-        xcb_get_window_attributes_cookie_t (*getAttributes) (xcb_connection_t*, xcb_window_t) = nullptr;
-        xcb_get_window_attributes_reply_t* (*getAttributesReply) (xcb_connection_t*, xcb_get_window_attributes_cookie_t,
-                                                                  xcb_generic_error_t**) = nullptr;
-        xcb_get_geometry_cookie_t (*getGeometry) (xcb_connection_t*, xcb_drawable_t) = nullptr;
-        xcb_get_geometry_reply_t* (*getGeometryReply) (xcb_connection_t*, xcb_get_geometry_cookie_t, xcb_generic_error_t**) = nullptr;
-        xcb_get_image_cookie_t (*getImage) (xcb_connection_t*, uint8_t, xcb_drawable_t, int16_t, int16_t, uint16_t, uint16_t,
-                                            uint32_t) = nullptr;
-        xcb_get_image_reply_t* (*getImageReply) (xcb_connection_t*, xcb_get_image_cookie_t, xcb_generic_error_t**) = nullptr;
-        uint8_t* (*imageData) (const xcb_get_image_reply_t*) = nullptr;
-        int (*imageDataLength) (const xcb_get_image_reply_t*) = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (PluginWindows)
     };
