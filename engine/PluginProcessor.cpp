@@ -1228,10 +1228,16 @@ void GrendalAudioProcessor::putBackMorphMovesSince (uint64_t restoreStamp)
     // again after each write, so that a newer one that can be seen is put
     // back over an older; a few rounds at most, so that automation that never
     // pauses cannot hold the restore.
+    //
+    // What the parameter holds is judged by the parameter itself: the tree's
+    // copy (getRawParameterValue) follows only once a move's notice gets past
+    // the parameter's listener lock, which the restore's own notice of the
+    // morph may be holding just then, so a newer move would still read as the
+    // restore's value there. It is read as the tree's listeners are handed
+    // it, so that it compares exactly with what the restore wrote.
     auto* morph = treeState.getParameter (paramMorphingSlider);
-    auto* stored = treeState.getRawParameterValue (paramMorphingSlider);
 
-    if (morph == nullptr || stored == nullptr)
+    if (morph == nullptr)
         return;
 
     auto written = morphWrittenByRestore.load();
@@ -1248,7 +1254,7 @@ void GrendalAudioProcessor::putBackMorphMovesSince (uint64_t restoreStamp)
         // write below is lost to the write, and JUCE hands its listeners the
         // value the parameter holds then.
         const auto normalised = morph->convertTo0to1 (move.position);
-        const auto held = stored->load();
+        const auto held = morph->convertFrom0to1 (morph->getValue());
 
         if (held == move.position || held != written)
             return;

@@ -660,8 +660,8 @@ TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
 
     // What the restores posted is handled before the last moves, so that a
     // busy machine cannot leave it queued behind the settling below.
-    for (int waited = 0; waited < 10000 && holder.proc().hostRestoreOutstanding(); waited += 20)
-        EditorHolder::pump (20);
+    ASSERT_TRUE (testsupport::pumpUntil ("the restores' reports to be handled",
+                                         [this] { return ! holder.proc().hostRestoreOutstanding(); }));
 
     // Two, so that the last is a change whatever position the race left.
     std::thread ([this]
@@ -795,6 +795,155 @@ TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
     std::printf ("[ rounds   ] %d aimed restores: the order lost the host's last move in %d, the parameter in %d\n",
                  rounds, orderLost, parameterLost);
     EXPECT_GT (rounds, 0);
+    settle();
+}
+
+//==============================================================================
+// The host's move stored while the restore's own notice of its morph write is
+// still being handed out: the parameter holds the move, but the parameter
+// tree's copy and the order hear of it only once that notice has let go of
+// the parameter's listener lock, just as the restore goes on to its put-back.
+// Every parameter is named and the morph comes last, so nothing else is
+// restored in between. The put-back judges by what the parameter holds and
+// writes nothing: the host's move stands, in every round.
+namespace
+{
+    // Holds the restore at its change of wet/dry until the host's move during
+    // it is in, and in its notice of the morph until the parameter holds the
+    // host's next move.
+    struct MorphNoticeHold : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String& id, float) override
+        {
+            if (std::this_thread::get_id() != restorer.load())
+                return;
+
+            if (id == P::paramWetDry)
+            {
+                reachedWetDry = true;
+
+                while (! movedDuring.load())
+                    std::this_thread::yield();
+            }
+            else if (id == P::paramMorphingSlider && ! inNotice.exchange (true))
+            {
+                // Only the restore's own write: a put-back writes the morph
+                // again on this thread.
+                while (morph->convertFrom0to1 (morph->getValue()) != hostMove)
+                    std::this_thread::yield();
+            }
+        }
+
+        void reset()    { reachedWetDry = movedDuring = inNotice = false; restorer = std::thread::id(); }
+
+        juce::RangedAudioParameter* morph = nullptr;
+        float hostMove = 0.0f;
+        std::atomic<std::thread::id> restorer {};
+        std::atomic<bool> reachedWetDry { false }, movedDuring { false }, inNotice { false };
+    };
+
+    // The processor's state with wet/dry at `wetDry` and the morph, last of
+    // the parameters, at `morph`.
+    juce::MemoryBlock stateWithTheMorphLast (GrendalAudioProcessor& processor, float wetDry, float morph)
+    {
+        juce::MemoryBlock saved, block;
+        processor.getStateInformation (saved);
+        auto tree = StateBlock::readXml (saved.getData(), (int) saved.getSize());
+
+        if (tree == nullptr)
+            return {};
+
+        if (auto* old = tree->getChildByAttribute ("id", P::paramMorphingSlider))
+            tree->removeChildElement (old, true);
+
+        int lastParameter = -1;
+
+        for (int i = 0; i < tree->getNumChildElements(); ++i)
+        {
+            auto* child = tree->getChildElement (i);
+
+            if (child->hasTagName ("PARAM"))
+                lastParameter = i;
+
+            if (child->getStringAttribute ("id") == P::paramWetDry)
+                child->setAttribute ("value", (double) wetDry);
+        }
+
+        auto* morphChild = new juce::XmlElement ("PARAM");
+        morphChild->setAttribute ("id", P::paramMorphingSlider);
+        morphChild->setAttribute ("value", (double) morph);
+        tree->insertChildElement (morphChild, lastParameter + 1);
+        StateBlock::writeXml (*tree, block);
+        return block;
+    }
+}
+
+TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
+{
+    auto& panel = openOnScreen();
+    auto& processor = holder.proc();
+    blendAlphaTowardCharlie();
+
+    const auto restored = stateWithTheMorphLast (processor, 0.234f, 0.3f);
+    ASSERT_GT (restored.getSize(), 0u);
+
+    MorphNoticeHold hold;
+    hold.morph = processor.treeState.getParameter (P::paramMorphingSlider);
+    hold.hostMove = 0.5f;
+    processor.treeState.addParameterListener (P::paramWetDry, &hold);
+    processor.treeState.addParameterListener (P::paramMorphingSlider, &hold);
+
+    constexpr int rounds = 500;
+    int lost = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        setParameter (processor, P::paramWetDry, 0.0f);
+        hold.reset();
+        const auto before = processor.arrivals.latestStamp();
+
+        std::thread restorer ([&]
+        {
+            hold.restorer = std::this_thread::get_id();
+            processor.setStateInformation (restored.getData(), (int) restored.getSize());
+        });
+
+        std::thread automation ([&]
+        {
+            // During the restore, before it writes the morph: the move that
+            // the put-back brings back over the restore's own position.
+            while (! hold.reachedWetDry.load())
+                std::this_thread::yield();
+
+            setParameter (processor, P::paramMorphingSlider, 0.9f);
+            hold.movedDuring = true;
+
+            while (! hold.inNotice.load())
+                std::this_thread::yield();
+
+            setParameter (processor, P::paramMorphingSlider, hold.hostMove);
+        });
+
+        automation.join();
+        restorer.join();
+
+        const auto latest = processor.arrivals.latestMove();
+        const auto shown = value (P::paramMorphingSlider);
+        lost += (shown != hold.hostMove || latest.position != hold.hostMove) ? 1 : 0;
+
+        EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << round;
+        EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << round;
+
+        panel.followMorph();
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.1 + 0.2 * (double) shown, 1.0e-6) << "round " << round << ", morph " << shown;
+
+        if (round % 16 == 0)
+            EditorHolder::pump (1);
+    }
+
+    processor.treeState.removeParameterListener (P::paramWetDry, &hold);
+    processor.treeState.removeParameterListener (P::paramMorphingSlider, &hold);
+    EXPECT_EQ (lost, 0) << "the host's last move was lost in " << lost << " of " << rounds << " rounds";
     settle();
 }
 
