@@ -147,6 +147,78 @@ TEST (ProcessorLifetime, SurvivesDestructionOffTheMessageThreadWhileItsTimerTick
 
 namespace
 {
+    // A parameter whose default the tree's constructor asks for when it adds
+    // the parameter: the one that is held up keeps the constructor waiting
+    // for three ticks of the tree's timer, as a host's stalled thread would.
+    struct HeldUpParameter : juce::AudioParameterFloat
+    {
+        HeldUpParameter (const juce::String& id, bool holdsUp)
+            : AudioParameterFloat (juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.5f), heldUp (holdsUp) {}
+
+        float getDefaultValue() const override
+        {
+            if (heldUp.exchange (false))
+                juce::Thread::sleep (350);
+
+            return 0.5f;
+        }
+
+        mutable std::atomic<bool> heldUp;
+    };
+
+    struct BareProcessor : juce::AudioProcessor
+    {
+        const juce::String getName() const override                       { return "bare"; }
+        void prepareToPlay (double, int) override                         {}
+        void releaseResources() override                                  {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override                      { return 0.0; }
+        bool acceptsMidi() const override                                 { return false; }
+        bool producesMidi() const override                                { return false; }
+        juce::AudioProcessorEditor* createEditor() override               { return nullptr; }
+        bool hasEditor() const override                                   { return false; }
+        int getNumPrograms() override                                     { return 1; }
+        int getCurrentProgram() override                                  { return 0; }
+        void setCurrentProgram (int) override                             {}
+        const juce::String getProgramName (int) override                  { return {}; }
+        void changeProgramName (int, const juce::String&) override        {}
+        void getStateInformation (juce::MemoryBlock&) override            {}
+        void setStateInformation (const void*, int) override              {}
+    };
+}
+
+// The parameter tree starts its timer before it adds its parameters; built on
+// a host's thread that stalls meanwhile, its ticks on the message thread walk
+// the parameter table while the constructor fills it. Under ThreadSanitizer a
+// walk that is not ordered with the filling is reported.
+TEST (ProcessorLifetime, AParameterTreeHeldUpInItsConstructorOffTheMessageThreadMeetsItsTimerSafely)
+{
+    std::atomic<bool> done { false };
+    int added = 0;
+
+    std::thread host ([&]
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+        for (int i = 0; i < 4; ++i)
+            layout.add (std::make_unique<HeldUpParameter> ("p" + juce::String (i), i == 2));
+
+        BareProcessor processor;
+        juce::AudioProcessorValueTreeState tree (processor, nullptr, "TREE", std::move (layout));
+        added = tree.state.getNumChildren();
+        done = true;
+    });
+
+    while (! done.load())
+        testsupport::pumpMessages (5);
+
+    host.join();
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (added, 4);
+}
+
+namespace
+{
     // Runs on the message thread inside the parameter tree's timer tick, where
     // the tree writes a parameter's new value into itself, and stays there a
     // while (far less than a teardown waits for the message thread), watching
