@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace editortest;
@@ -311,6 +314,42 @@ TEST (DesktopOpener, IsAnExecutableRegularFileInAnAbsoluteFolderOfThePath)
     root.deleteRecursively();
 }
 
+namespace
+{
+    // The children of this process, ended ones that nobody has waited for
+    // among them, but those that run the program named `ignored`.
+    int childrenBut (const std::string& ignored)
+    {
+        int found = 0;
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+        {
+            const auto pid = entry.path().filename().string();
+
+            if (pid.empty() || pid.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            // "pid (name) state parent ...", where the name may hold spaces and parentheses.
+            std::ifstream file (entry.path() / "stat");
+            const std::string stat ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+            const auto open = stat.find ('('), close = stat.rfind (')');
+
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+
+            std::istringstream rest (stat.substr (close + 1));
+            std::string state;
+            long parent = 0;
+
+            if (rest >> state >> parent && parent == (long) ::getpid() && stat.substr (open + 1, close - open - 1) != ignored)
+                ++found;
+        }
+
+        return found;
+    }
+}
+
 TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
 {
     auto& panel = open();
@@ -330,16 +369,16 @@ TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
     panel.menuItemChosen (1);
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
     EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 1);
+    EXPECT_EQ (childrenBut ("gsettings"), 1);
 
-    for (int i = 0; i < 100 && ArgumentListOpener::openersStillRunning() > 0; ++i)
-        EditorHolder::pump (50);
+    EXPECT_TRUE (testsupport::pumpUntil ("the opener that has ended to be reaped",
+                                         [] { return ArgumentListOpener::openersStillRunning() == 0; }));
 
-    EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 0);
-
-    // No child left at all, not even a zombie: the only one was waited for.
-    errno = 0;
-    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ (errno, ECHILD);
+    // No child left, not even a zombie: the opener was waited for. JUCE's own
+    // look at the desktop's theme when the editor opens is left out: on a
+    // busy machine it gives up on a slow `gsettings` child and never waits
+    // for it.
+    EXPECT_EQ (childrenBut ("gsettings"), 0);
 }
 
 TEST_F (EditorPanel, TheMenuAnswerAfterTheEditorClosedIsIgnored)

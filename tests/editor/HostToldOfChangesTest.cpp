@@ -199,10 +199,8 @@ TEST_F (HostToldOfChanges, OpeningRestoringShowingAgainAndPaintingTellTheHostNot
     holder.addPreset ("Aardvark", presetTree (0.5f, 0, 2.0f, namedPreset ("Aardvark")));
     holder.editor->setVisible (true);
 
-    for (int waited = 0; waited < 5000 && panel.presetBar.presetCombo.getNumItems() != 5; waited += 100)
-        EditorHolder::pump (100);
-
-    ASSERT_EQ (panel.presetBar.presetCombo.getNumItems(), 5);
+    ASSERT_TRUE (testsupport::pumpUntil ("the window shown again to list the preset added meanwhile",
+                                         [&] { return panel.presetBar.presetCombo.getNumItems() == 5; }));
     settle();
 
     // Closed and opened again.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -17,28 +18,8 @@
 
 namespace testsupport
 {
-    // Far beyond what a busy machine needs: a wait that reaches it fails.
-    inline constexpr juce::uint32 waitBoundMs = 30000;
-
     // How often the plug-in asks the X server whether its window can be seen.
     inline constexpr int pluginPollMs = 200;
-
-    // Runs the message loop in short slices until `done` holds.
-    template <typename Condition>
-    ::testing::AssertionResult pumpUntil (const char* awaited, Condition&& done)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() - start > waitBoundMs)
-                return ::testing::AssertionFailure() << "waited " << waitBoundMs / 1000 << " s for " << awaited;
-
-            pumpMessages (10);
-        }
-
-        return ::testing::AssertionSuccess();
-    }
 
     // Runs the message loop until nothing waits in it: whatever was posted
     // before has run. Once its window is open, the plug-in's own messages run
@@ -68,11 +49,46 @@ namespace testsupport
 
         ~PluginWindows()
         {
-            if (connection != nullptr)
-                xcb_disconnect (connection);
+            if (connection == nullptr)
+                return;
+
+            if (frame != 0)
+                xcb_destroy_window (connection, frame);
+
+            xcb_disconnect (connection);
         }
 
         bool canAsk() const    { return connection != nullptr && xcb_connection_has_error (connection) == 0; }
+
+        // A window of the test's own for the host's window to go into, mapped
+        // and black, or null when the server cannot keep its contents.
+        //
+        // Tests run side by side on one display, and their windows open at
+        // the same place: on screen, another test's window may cover this
+        // one, and the server answers a read of covered pixels with anything.
+        // Redirected (Composite), the frame and every window inside it draw
+        // into storage of their own, which the server reads back whatever
+        // covers them on screen. And as the frame is black before the host's
+        // window goes in, the plug-in's window shows black until it paints,
+        // never what another window left on the screen there.
+        void* frameForHostWindow()
+        {
+            if (frame == 0 && canAsk() && canRedirect())
+            {
+                const auto* screen = xcb_setup_roots_iterator (xcb_get_setup (connection)).data;
+                const uint32_t values[] = { screen->black_pixel, 1 };
+
+                frame = xcb_generate_id (connection);
+                xcb_create_window (connection, XCB_COPY_FROM_PARENT, frame, screen->root, 0, 0,
+                                   screen->width_in_pixels, screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                   screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                xcb_composite_redirect_window (connection, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+                xcb_map_window (connection, frame);
+                roundTrip();
+            }
+
+            return frame == 0 ? nullptr : (void*) (juce::pointer_sized_uint) frame;
+        }
 
         // The plug-in made windows inside `hostWindow`, and every one of them
         // can be seen: it and each window around it are mapped.
@@ -93,7 +109,9 @@ namespace testsupport
         // Each of them shows the plug-in's paint: something other than black
         // or white. The server paints no background in JUCE's windows, so
         // until the plug-in paints, its window shows what lies behind it:
-        // the host's black fill, or the screen's background.
+        // the host's black fill, or the frame's black. It is read back from
+        // what the server keeps of the window (see frameForHostWindow), not
+        // from the screen, where another test's window may cover it.
         bool allPaintedIn (juce::Component& hostWindow)
         {
             const auto windows = windowsIn (hostWindow);
@@ -186,7 +204,24 @@ namespace testsupport
             return painted;
         }
 
+        bool canRedirect()
+        {
+            const auto* extension = xcb_get_extension_data (connection, &xcb_composite_id);
+
+            if (extension == nullptr || ! extension->present)
+                return false;
+
+            // The version is agreed before any other request of the extension.
+            auto* version = xcb_composite_query_version_reply (connection, xcb_composite_query_version (connection, 0, 4), nullptr);
+            std::free (version);
+            return version != nullptr;
+        }
+
+        // Done once the server has carried out what was sent before.
+        void roundTrip()    { std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr)); }
+
         xcb_connection_t* connection = nullptr;
+        xcb_window_t frame = 0;
 
         JUCE_DECLARE_NON_COPYABLE (PluginWindows)
     };

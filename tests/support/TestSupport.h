@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -113,5 +115,25 @@ namespace testsupport
         while (juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
+    }
+
+    // Far beyond what a busy machine needs: a wait that reaches it fails.
+    inline constexpr juce::uint32 waitBoundMs = 30000;
+
+    // Runs the message loop in short slices until `done` holds.
+    template <typename Condition>
+    ::testing::AssertionResult pumpUntil (const char* awaited, Condition&& done)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() - start > waitBoundMs)
+                return ::testing::AssertionFailure() << "waited " << waitBoundMs / 1000 << " s for " << awaited;
+
+            pumpMessages (10);
+        }
+
+        return ::testing::AssertionSuccess();
     }
 }

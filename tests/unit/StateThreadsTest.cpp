@@ -32,23 +32,6 @@ namespace
         return count;
     }
 
-    // Runs the message loop until the condition holds (or five seconds pass).
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            pumpMessages (1);
-        }
-
-        return true;
-    }
-
     // A block that turns "randbtn" on (which in a restore draws nothing, even
     // with a ready editor), holds children that name parameters without being
     // PARAM children (held back from binding) and leaves "noise" and "wetdry"
@@ -96,7 +79,7 @@ TEST (StateOffTheMessageThread, ASaveCarriesAQueuedDrawWithoutWritingTheLiveTree
     }
 
     // The message thread writes the same children later, in the same places.
-    ASSERT_TRUE (pumpUntil ([&] { return countQValueChildren (processor.treeState.state) == 14; }));
+    ASSERT_TRUE (testsupport::pumpUntil ("the fourteen Q values in the tree", [&] { return countQValueChildren (processor.treeState.state) == 14; }));
 
     juce::MemoryBlock onMessageThread;
     processor.getStateInformation (onMessageThread);
@@ -142,7 +125,7 @@ TEST (StateOffTheMessageThread, ARestoreOnAHostThreadEndsAsOneOnTheMessageThread
     EXPECT_FALSE (onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid());
 
     // ... which writes them where a restore there would have.
-    ASSERT_TRUE (pumpUntil ([&] { return onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid(); }));
+    ASSERT_TRUE (testsupport::pumpUntil ("the preset name in the tree", [&] { return onHostThreadProcessor.treeState.state.getChildWithName ("PRESETNAME").isValid(); }));
     EXPECT_EQ (saveText (onHostThreadProcessor), expected);
     EXPECT_FALSE (onHostThreadProcessor.undoManager.canUndo());
     EXPECT_EQ (countQValueChildren (onHostThreadProcessor.treeState.state), 0);
