@@ -691,7 +691,9 @@ namespace
 {
     // Stops the restore at its change of wet/dry until the host's move during
     // it is in, and says when the restore has set the morph, its last
-    // parameter.
+    // parameter. Given a parameter to watch, it also holds the restore in its
+    // own notice of the morph (not a put-back's, which comes on the same
+    // thread) until that parameter holds `heldUntil`.
     struct RestoreAim : juce::AudioProcessorValueTreeState::Listener
     {
         void parameterChanged (const juce::String& id, float) override
@@ -706,14 +708,17 @@ namespace
                 while (! movedDuring.load())
                     std::this_thread::yield();
             }
-            else if (id == P::paramMorphingSlider)
+            else if (id == P::paramMorphingSlider && ! setMorph.exchange (true) && watched != nullptr)
             {
-                setMorph = true;
+                while (watched->convertFrom0to1 (watched->getValue()) != heldUntil)
+                    std::this_thread::yield();
             }
         }
 
         void reset()    { reachedWetDry = movedDuring = setMorph = false; restorer = std::thread::id(); }
 
+        juce::RangedAudioParameter* watched = nullptr;
+        float heldUntil = 0.0f;
         std::atomic<std::thread::id> restorer {};
         std::atomic<bool> reachedWetDry { false }, movedDuring { false }, setMorph { false };
     };
@@ -808,40 +813,6 @@ TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
 // writes nothing: the host's move stands, in every round.
 namespace
 {
-    // Holds the restore at its change of wet/dry until the host's move during
-    // it is in, and in its notice of the morph until the parameter holds the
-    // host's next move.
-    struct MorphNoticeHold : juce::AudioProcessorValueTreeState::Listener
-    {
-        void parameterChanged (const juce::String& id, float) override
-        {
-            if (std::this_thread::get_id() != restorer.load())
-                return;
-
-            if (id == P::paramWetDry)
-            {
-                reachedWetDry = true;
-
-                while (! movedDuring.load())
-                    std::this_thread::yield();
-            }
-            else if (id == P::paramMorphingSlider && ! inNotice.exchange (true))
-            {
-                // Only the restore's own write: a put-back writes the morph
-                // again on this thread.
-                while (morph->convertFrom0to1 (morph->getValue()) != hostMove)
-                    std::this_thread::yield();
-            }
-        }
-
-        void reset()    { reachedWetDry = movedDuring = inNotice = false; restorer = std::thread::id(); }
-
-        juce::RangedAudioParameter* morph = nullptr;
-        float hostMove = 0.0f;
-        std::atomic<std::thread::id> restorer {};
-        std::atomic<bool> reachedWetDry { false }, movedDuring { false }, inNotice { false };
-    };
-
     // The processor's state with wet/dry at `wetDry` and the morph, last of
     // the parameters, at `morph`.
     juce::MemoryBlock stateWithTheMorphLast (GrendalAudioProcessor& processor, float wetDry, float morph)
@@ -887,11 +858,11 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
     const auto restored = stateWithTheMorphLast (processor, 0.234f, 0.3f);
     ASSERT_GT (restored.getSize(), 0u);
 
-    MorphNoticeHold hold;
-    hold.morph = processor.treeState.getParameter (P::paramMorphingSlider);
-    hold.hostMove = 0.5f;
-    processor.treeState.addParameterListener (P::paramWetDry, &hold);
-    processor.treeState.addParameterListener (P::paramMorphingSlider, &hold);
+    RestoreAim aim;
+    aim.watched = processor.treeState.getParameter (P::paramMorphingSlider);
+    aim.heldUntil = 0.5f;
+    processor.treeState.addParameterListener (P::paramWetDry, &aim);
+    processor.treeState.addParameterListener (P::paramMorphingSlider, &aim);
 
     constexpr int rounds = 500;
     int lost = 0;
@@ -899,12 +870,12 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
     for (int round = 0; round < rounds; ++round)
     {
         setParameter (processor, P::paramWetDry, 0.0f);
-        hold.reset();
+        aim.reset();
         const auto before = processor.arrivals.latestStamp();
 
         std::thread restorer ([&]
         {
-            hold.restorer = std::this_thread::get_id();
+            aim.restorer = std::this_thread::get_id();
             processor.setStateInformation (restored.getData(), (int) restored.getSize());
         });
 
@@ -912,16 +883,16 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
         {
             // During the restore, before it writes the morph: the move that
             // the put-back brings back over the restore's own position.
-            while (! hold.reachedWetDry.load())
+            while (! aim.reachedWetDry.load())
                 std::this_thread::yield();
 
             setParameter (processor, P::paramMorphingSlider, 0.9f);
-            hold.movedDuring = true;
+            aim.movedDuring = true;
 
-            while (! hold.inNotice.load())
+            while (! aim.setMorph.load())
                 std::this_thread::yield();
 
-            setParameter (processor, P::paramMorphingSlider, hold.hostMove);
+            setParameter (processor, P::paramMorphingSlider, aim.heldUntil);
         });
 
         automation.join();
@@ -929,7 +900,7 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
 
         const auto latest = processor.arrivals.latestMove();
         const auto shown = value (P::paramMorphingSlider);
-        lost += (shown != hold.hostMove || latest.position != hold.hostMove) ? 1 : 0;
+        lost += (shown != aim.heldUntil || latest.position != aim.heldUntil) ? 1 : 0;
 
         EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << round;
         EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << round;
@@ -941,8 +912,8 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
             EditorHolder::pump (1);
     }
 
-    processor.treeState.removeParameterListener (P::paramWetDry, &hold);
-    processor.treeState.removeParameterListener (P::paramMorphingSlider, &hold);
+    processor.treeState.removeParameterListener (P::paramWetDry, &aim);
+    processor.treeState.removeParameterListener (P::paramMorphingSlider, &aim);
     EXPECT_EQ (lost, 0) << "the host's last move was lost in " << lost << " of " << rounds << " rounds";
     settle();
 }
