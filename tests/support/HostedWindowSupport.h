@@ -213,8 +213,9 @@ namespace testsupport
 
             // The version is agreed before any other request of the extension.
             auto* version = xcb_composite_query_version_reply (connection, xcb_composite_query_version (connection, 0, 4), nullptr);
+            const auto agreed = version != nullptr;
             std::free (version);
-            return version != nullptr;
+            return agreed;
         }
 
         // Done once the server has carried out what was sent before.
