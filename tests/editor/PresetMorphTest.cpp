@@ -722,6 +722,47 @@ namespace
         std::atomic<std::thread::id> restorer {};
         std::atomic<bool> reachedWetDry { false }, movedDuring { false }, setMorph { false };
     };
+
+    // One aimed round: `restore` on a thread of its own, held at its change of
+    // wet/dry until the host has moved the morph to 0.9; then `lastMove`, on
+    // the host's thread, waits for its moment and moves again. Checked in
+    // every round: the restore and the host's two moves took a number each
+    // (JUCE may swallow a move's notice when the value it would hand on is
+    // already the one last handed on), the put-back, part of the restore,
+    // none; the last number is a move's; and the knobs stand at the blend of
+    // what the slider shows. Gives the latest move.
+    ArrivalOrder::Move restoreAgainstTheHost (GrendalAudioProcessor& processor, FilterBankGui& panel, RestoreAim& aim,
+                                              int round, const std::function<void()>& restore,
+                                              const std::function<void()>& lastMove)
+    {
+        // Each restore changes wet/dry and the morph, so that both are heard.
+        setParameter (processor, P::paramWetDry, 0.0f);
+        aim.reset();
+        const auto before = processor.arrivals.latestStamp();
+
+        std::thread restorer ([&] { aim.restorer = std::this_thread::get_id(); restore(); });
+        std::thread automation ([&]
+        {
+            while (! aim.reachedWetDry.load())
+                std::this_thread::yield();
+
+            setParameter (processor, P::paramMorphingSlider, 0.9f);
+            aim.movedDuring = true;
+            lastMove();
+        });
+
+        automation.join();
+        restorer.join();
+
+        const auto latest = processor.arrivals.latestMove();
+        EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << round;
+        EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << round;
+
+        const auto shown = parameter (processor, P::paramMorphingSlider);
+        panel.followMorph();
+        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.1 + 0.2 * (double) shown, 1.0e-6) << "round " << round << ", morph " << shown;
+        return latest;
+    }
 }
 
 TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
@@ -746,20 +787,8 @@ TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
 
     for (; rounds < maxRounds && juce::Time::getMillisecondCounter() < deadline; ++rounds)
     {
-        // Each restore changes wet/dry and the morph, so that both are heard.
-        setParameter (processor, P::paramWetDry, 0.0f);
-        aim.reset();
-        const auto before = processor.arrivals.latestStamp();
-
-        std::thread restorer ([&] { aim.restorer = std::this_thread::get_id(); restoreProject(); });
-        std::thread automation ([&]
+        const auto latest = restoreAgainstTheHost (processor, panel, aim, rounds, [this] { restoreProject(); }, [&]
         {
-            while (! aim.reachedWetDry.load())
-                std::this_thread::yield();
-
-            setParameter (processor, P::paramMorphingSlider, 0.9f);
-            aim.movedDuring = true;
-
             while (! aim.setMorph.load())
             {
             }
@@ -772,23 +801,8 @@ TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
             setParameter (processor, P::paramMorphingSlider, 0.5f);
         });
 
-        automation.join();
-        restorer.join();
-
-        // The restore and the host's two moves took a number each (JUCE
-        // may swallow a move's notice when the value it would hand on is
-        // already the one last handed on), the put-back, part of the
-        // restore, none; the last number is a move's.
-        const auto latest = processor.arrivals.latestMove();
-        EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << rounds;
-        EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << rounds;
-
-        const auto shown = value (P::paramMorphingSlider);
         orderLost += latest.position != 0.5f ? 1 : 0;
-        parameterLost += shown != 0.5f ? 1 : 0;
-
-        panel.followMorph();
-        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.1 + 0.2 * (double) shown, 1.0e-6) << "round " << rounds << ", morph " << shown;
+        parameterLost += value (P::paramMorphingSlider) != 0.5f ? 1 : 0;
 
         if (rounds % 64 == 0)
             EditorHolder::pump (1);
@@ -869,44 +883,18 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
 
     for (int round = 0; round < rounds; ++round)
     {
-        setParameter (processor, P::paramWetDry, 0.0f);
-        aim.reset();
-        const auto before = processor.arrivals.latestStamp();
+        const auto restore = [&] { processor.setStateInformation (restored.getData(), (int) restored.getSize()); };
 
-        std::thread restorer ([&]
+        // Made while the restore is held in its own notice of the morph.
+        const auto latest = restoreAgainstTheHost (processor, panel, aim, round, restore, [&]
         {
-            aim.restorer = std::this_thread::get_id();
-            processor.setStateInformation (restored.getData(), (int) restored.getSize());
-        });
-
-        std::thread automation ([&]
-        {
-            // During the restore, before it writes the morph: the move that
-            // the put-back brings back over the restore's own position.
-            while (! aim.reachedWetDry.load())
-                std::this_thread::yield();
-
-            setParameter (processor, P::paramMorphingSlider, 0.9f);
-            aim.movedDuring = true;
-
             while (! aim.setMorph.load())
                 std::this_thread::yield();
 
             setParameter (processor, P::paramMorphingSlider, aim.heldUntil);
         });
 
-        automation.join();
-        restorer.join();
-
-        const auto latest = processor.arrivals.latestMove();
-        const auto shown = value (P::paramMorphingSlider);
-        lost += (shown != aim.heldUntil || latest.position != aim.heldUntil) ? 1 : 0;
-
-        EXPECT_LE (processor.arrivals.latestStamp(), before + 3) << "round " << round;
-        EXPECT_EQ (latest.stamp, processor.arrivals.latestStamp()) << "round " << round;
-
-        panel.followMorph();
-        EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.1 + 0.2 * (double) shown, 1.0e-6) << "round " << round << ", morph " << shown;
+        lost += (value (P::paramMorphingSlider) != aim.heldUntil || latest.position != aim.heldUntil) ? 1 : 0;
 
         if (round % 16 == 0)
             EditorHolder::pump (1);
