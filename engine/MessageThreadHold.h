@@ -22,9 +22,9 @@ public:
     //
     // A message thread that does not come within timeoutMs is blocked
     // elsewhere, perhaps waiting for the calling thread, and is not inside a
-    // callback of ours: then nothing is held and the answer is false. The wait
-    // is bounded, so a teardown never deadlocks with a message thread that
-    // joins the thread doing it.
+    // callback of ours: then nothing is held, the answer is false, and it may
+    // be asked for again. The wait is bounded, so a teardown never deadlocks
+    // with a message thread that joins the thread doing it.
     [[nodiscard]] bool acquire (int timeoutMs);
 
 private:

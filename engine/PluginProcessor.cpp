@@ -215,17 +215,31 @@ namespace
 
 GrendalAudioProcessor::~GrendalAudioProcessor()
 {
-    messageThreadWork->detach();
+    // The timers tick on the message thread and read what a stop writes: the
+    // parameter tree's tick, when it has nothing to write, starts its timer
+    // again from the interval it reads, unguarded. So they are stopped once
+    // the message thread is held between two callbacks, with no tick on its
+    // way.
+    auto stopTimers = [this]
+    {
+        messageThreadWork->detach();
+        ((juce::Timer&) treeState).stopTimer();
+    };
 
-    // The parameter tree writes itself on a timer of the message thread, and a
-    // tick that is running when the timer is stopped from here goes on, then
-    // starts the timer again. Once the message thread is held, no tick runs
-    // and none can start after the second stop. A message thread that cannot
-    // be held in time is blocked elsewhere, not inside a tick.
-    auto& treeTimer = (juce::Timer&) treeState;
-    treeTimer.stopTimer();
-    (void) teardownHold.acquire (teardownHoldTimeoutMs);
-    treeTimer.stopTimer();
+    if (teardownHold.acquire (teardownHoldTimeoutMs))
+    {
+        stopTimers();
+    }
+    else
+    {
+        // A message thread that does not come in time is blocked elsewhere,
+        // not inside a tick, or merely slow: stopped now, the timers start no
+        // tick, and one that began meanwhile is waited out and its restart
+        // stopped.
+        stopTimers();
+        (void) teardownHold.acquire (teardownHoldTimeoutMs);
+        stopTimers();
+    }
 
     // Off the message thread a tick may still be on its way out of the timer
     // object: let the message thread delete it.

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace
@@ -308,6 +315,170 @@ TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenT
 
     EXPECT_TRUE (reachedTick);
     EXPECT_FALSE (watcher.sawMembersGo.load());
+}
+
+namespace
+{
+    pid_t currentThreadId()    { return (pid_t) ::syscall (SYS_gettid); }
+
+    // The word a thread of this process sleeps on in the kernel, while it
+    // waits for a lock or an event; none while it runs or waits on anything
+    // else.
+    std::optional<std::uintptr_t> futexWordOf (pid_t thread)
+    {
+        std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+        long number = -1;
+        std::string firstArgument;
+
+        if (! (syscall >> number >> firstArgument) || number != SYS_futex)
+            return std::nullopt;
+
+        return (std::uintptr_t) std::stoull (firstArgument, nullptr, 16);
+    }
+
+    template <typename Object>
+    bool liesIn (std::uintptr_t word, const Object& object)
+    {
+        const auto begin = reinterpret_cast<std::uintptr_t> (&object);
+        return word >= begin && word < begin + sizeof (Object);
+    }
+
+    // Polls, far more often than a thread changes what it waits for, until
+    // `seen` holds or the bound passes.
+    template <typename Condition>
+    bool watchUntil (Condition&& seen)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (! seen())
+        {
+            if (juce::Time::getMillisecondCounter() - start > testsupport::waitBoundMs)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        return true;
+    }
+}
+
+// A tick of the parameter tree that finds nothing to write starts its timer
+// again from the interval it reads, unguarded; a teardown on another thread
+// must not stop that timer while such a tick is on its way. A host's save
+// holds the tree's lock here while the tick waits for it, and lets go only
+// once the teardown has begun: under ThreadSanitizer a stop that does not
+// wait for the tick is reported every time.
+TEST (ProcessorLifetime, ATeardownOffTheMessageThreadStopsTheTreesTimerOnlyOnceNoTickIsOnItsWay)
+{
+    testsupport::ScopedSharedDocuments documents;
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    const auto messageThread = currentThreadId();
+
+    // On the saving thread, inside the save's write of the delay into the
+    // tree, so that the save holds both the instance's state lock and the
+    // tree's lock.
+    struct SaveThatWaits : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (currentThreadId() != savingThread || property.toString() != "value"
+                || tree.getProperty ("id").toString() != GrendalAudioProcessor::paramLeftDelay)
+                return;
+
+            // The message thread's timers run in turn: the tree's tick waits
+            // for the tree's lock, but the instance's own work, should it come
+            // first, waits for the state lock, and the tick cannot come until
+            // this save is over. Then the next save tries again.
+            bool tickWaits = false;
+            watchUntil ([&]
+            {
+                const auto word = futexWordOf (messageThread);
+                tickWaits = word && liesIn (*word, processor->treeState);
+                return tickWaits || (word && liesIn (*word, processor->getStateLock()));
+            });
+
+            if (! tickWaits)
+                return;
+
+            tickWaited = true;
+
+            // The message thread comes to the teardown only once the save has
+            // let go of the instance.
+            juce::MessageManager::callAsync ([this] { saveOver.wait ((int) testsupport::waitBoundMs); });
+            release.signal();
+
+            // The releasing thread waits for the message thread on something of
+            // the instance's own, neither its tree nor its state lock.
+            teardownWaited = watchUntil ([&]
+            {
+                const auto word = futexWordOf (releasingThread.load());
+                return releasing.load() && word && liesIn (*word, *processor)
+                       && ! liesIn (*word, processor->treeState) && ! liesIn (*word, processor->getStateLock());
+            });
+        }
+
+        GrendalAudioProcessor* processor = nullptr;
+        pid_t messageThread = 0;
+        std::atomic<pid_t> savingThread { 0 }, releasingThread { 0 };
+        std::atomic<bool> releasing { false }, tickWaited { false }, teardownWaited { false };
+        juce::WaitableEvent ready, release, saveOver, released;
+    };
+
+    SaveThatWaits save;
+    save.messageThread = messageThread;
+
+    std::thread releasingHost ([&save]
+    {
+        save.releasingThread = currentThreadId();
+        auto processor = std::make_unique<GrendalAudioProcessor>();
+        save.processor = processor.get();
+
+        // The live tree's listeners are the message thread's to change.
+        juce::WaitableEvent added;
+        juce::MessageManager::callAsync ([&]
+        {
+            processor->treeState.state.addListener (&save);
+            added.signal();
+        });
+        added.wait();
+        save.ready.signal();
+
+        if (save.release.wait ((int) testsupport::waitBoundMs))
+        {
+            save.releasing = true;
+            processor.reset();
+        }
+
+        save.released.signal();
+    });
+
+    std::thread savingHost ([&save]
+    {
+        save.savingThread = currentThreadId();
+        save.ready.wait();
+        auto* delay = save.processor->treeState.getParameter (GrendalAudioProcessor::paramLeftDelay);
+        const auto start = juce::Time::getMillisecondCounter();
+
+        for (int round = 0; ! save.tickWaited && juce::Time::getMillisecondCounter() - start < testsupport::waitBoundMs; ++round)
+        {
+            delay->setValueNotifyingHost (round % 2 == 0 ? 0.25f : 0.75f);
+            juce::MemoryBlock block;
+            save.processor->getStateInformation (block);
+        }
+
+        save.saveOver.signal();
+
+        if (! save.tickWaited)
+            save.release.signal();
+    });
+
+    EXPECT_TRUE (testsupport::pumpUntil ("the instance to go", [&] { return save.released.wait (0); }));
+    savingHost.join();
+    releasingHost.join();
+    testsupport::pumpMessages (20);
+
+    EXPECT_TRUE (save.tickWaited.load());
+    EXPECT_TRUE (save.teardownWaited.load());
 }
 
 // However the message thread waits for the thread that releases an instance,
