@@ -443,12 +443,11 @@ TEST (ProcessorLifetime, ATeardownOffTheMessageThreadStopsTheTreesTimerOnlyOnceN
         added.wait();
         save.ready.signal();
 
-        if (save.release.wait ((int) testsupport::waitBoundMs))
-        {
-            save.releasing = true;
-            processor.reset();
-        }
-
+        // The saving thread always lets go, at the latest once its own bound
+        // has passed and its last save is over.
+        save.release.wait();
+        save.releasing = true;
+        processor.reset();
         save.released.signal();
     });
 
