@@ -226,17 +226,14 @@ GrendalAudioProcessor::~GrendalAudioProcessor()
         ((juce::Timer&) treeState).stopTimer();
     };
 
-    if (teardownHold.acquire (teardownHoldTimeoutMs))
+    const bool held = teardownHold.acquire (teardownHoldTimeoutMs);
+    stopTimers();
+
+    // A message thread that did not come in time is blocked elsewhere, not
+    // inside a tick, or merely slow: stopped now, the timers start no tick,
+    // and one that began meanwhile is waited out and its restart stopped.
+    if (! held)
     {
-        stopTimers();
-    }
-    else
-    {
-        // A message thread that does not come in time is blocked elsewhere,
-        // not inside a tick, or merely slow: stopped now, the timers start no
-        // tick, and one that began meanwhile is waited out and its restart
-        // stopped.
-        stopTimers();
         (void) teardownHold.acquire (teardownHoldTimeoutMs);
         stopTimers();
     }
