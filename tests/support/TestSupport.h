@@ -136,4 +136,45 @@ namespace testsupport
 
         return ::testing::AssertionSuccess();
     }
+
+    // Runs the message loop until everything posted before the call has run,
+    // and with `rounds` > 1 what that posted in turn: a message posted behind
+    // it is dispatched last, the queue being first in, first out. For a check
+    // that something did not happen, once the work that could have done it
+    // has had its turn.
+    inline ::testing::AssertionResult drainMessages (int rounds = 1)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto reached = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([reached] { *reached = true; });
+
+            if (auto result = pumpUntil ("the messages posted before", [&] { return *reached; }); ! result)
+                return result;
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    // Runs the message loop until every timer due within `milliseconds` from
+    // now has fired, then until what those callbacks posted has run. The mark
+    // is a timer of the test's own: JUCE queues a new timer behind every one
+    // due no later and calls due timers in queue order. The timer thread may
+    // have last counted down up to 100 ms ago, which shortens the new timer's
+    // first wait by as much, so the mark is started that much later.
+    inline ::testing::AssertionResult pumpPastTimers (int milliseconds)
+    {
+        struct Mark : juce::Timer
+        {
+            void timerCallback() override    { stopTimer(); fired = true; }
+            bool fired = false;
+        } mark;
+
+        mark.startTimer (milliseconds + 100);
+
+        if (auto result = pumpUntil ("the timers due before a mark of the test's own", [&] { return mark.fired; }); ! result)
+            return result;
+
+        return drainMessages();
+    }
 }
