@@ -29,6 +29,16 @@ namespace
 
         return nullptr;
     }
+
+    // The dialog of that title on the display, once it is there.
+    template <typename Type>
+    Type* awaitWindow (const juce::String& title)
+    {
+        Type* found = nullptr;
+        EXPECT_TRUE (testsupport::pumpUntil ("the dialog on the display", [&] { return (found = findWindow<Type> (title)) != nullptr; }))
+            << title;
+        return found;
+    }
 }
 
 TEST (PresetDialogs, TheSavePanelOpensAsynchronouslyAndAnswersWithTheChosenFile)
@@ -48,12 +58,15 @@ TEST (PresetDialogs, TheSavePanelOpensAsynchronouslyAndAnswersWithTheChosenFile)
         answer = file;
     });
 
-    testsupport::pumpMessages (200);
-    EXPECT_EQ (answers, 0);   // nothing waits for the user
-    ASSERT_NE (dialogs.getOpenChooser(), nullptr);
-
-    auto* box = findWindow<juce::FileChooserDialogBox> ("Save current state");
+    auto* box = awaitWindow<juce::FileChooserDialogBox> ("Save current state");
     ASSERT_NE (box, nullptr);
+
+    // Nothing waits for the user: no answer, whatever the opening posted.
+    ASSERT_TRUE (testsupport::drainMessages (2));
+    EXPECT_EQ (answers, 0);
+    ASSERT_NE (dialogs.getOpenChooser(), nullptr);
+    ASSERT_EQ (findWindow<juce::FileChooserDialogBox> ("Save current state"), box);
+
     auto* browser = findBrowser (*box);
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getRoot(), folder);
@@ -61,7 +74,7 @@ TEST (PresetDialogs, TheSavePanelOpensAsynchronouslyAndAnswersWithTheChosenFile)
 
     browser->setFileName ("Chosen");
     box->exitModalState (1);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::pumpUntil ("the chosen file", [&] { return answers > 0; }));
 
     EXPECT_EQ (answers, 1);
     EXPECT_EQ (answer, folder.getChildFile ("Chosen"));
@@ -72,11 +85,10 @@ TEST (PresetDialogs, TheSavePanelOpensAsynchronouslyAndAnswersWithTheChosenFile)
         ++answers;
         answer = file;
     });
-    testsupport::pumpMessages (200);
-    box = findWindow<juce::FileChooserDialogBox> ("Save current state");
+    box = awaitWindow<juce::FileChooserDialogBox> ("Save current state");
     ASSERT_NE (box, nullptr);
     box->exitModalState (0);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::pumpUntil ("the cancelled panel's answer", [&] { return answers > 1; }));
     EXPECT_EQ (answers, 2);
     EXPECT_EQ (answer, juce::File());
 }
@@ -89,11 +101,12 @@ TEST (PresetDialogs, ClosingWithThePanelOpenDropsTheAnswer)
     {
         AsyncPresetDialogs dialogs;
         dialogs.chooseFileToSave ("Save current state", documents.folder, "*.Qampreset", [&] (const juce::File&) { ++answers; });
-        testsupport::pumpMessages (200);
-        ASSERT_NE (findWindow<juce::FileChooserDialogBox> ("Save current state"), nullptr);
+        ASSERT_NE (awaitWindow<juce::FileChooserDialogBox> ("Save current state"), nullptr);
     }
 
-    testsupport::pumpMessages (100);
+    // The panel's end reports through the message loop: once that has run,
+    // an answer would be in.
+    ASSERT_TRUE (testsupport::drainMessages (2));
     EXPECT_EQ (answers, 0);
     EXPECT_EQ (findWindow<juce::FileChooserDialogBox> ("Save current state"), nullptr);
 }
@@ -102,22 +115,20 @@ TEST (PresetDialogs, WarningAndQuestionAreAsynchronousAlertWindows)
 {
     AsyncPresetDialogs dialogs;
     dialogs.showWarning ("Error whilst saving", "Couldn't write to the specified file!");
-    testsupport::pumpMessages (200);
-
-    auto* warning = findWindow<juce::AlertWindow> ("Error whilst saving");
+    auto* warning = awaitWindow<juce::AlertWindow> ("Error whilst saving");
     ASSERT_NE (warning, nullptr);
 
     EXPECT_EQ (warning->getNumButtons(), 1);
     warning->exitModalState (0);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::pumpUntil ("the warning to go", [] { return findWindow<juce::AlertWindow> ("Error whilst saving") == nullptr; }));
 
     int answer = -1;
     dialogs.askToConfirm ("File already exists", "Replace?", "Overwrite", [&] (bool ok) { answer = ok ? 1 : 0; });
-    testsupport::pumpMessages (200);
-    auto* question = findWindow<juce::AlertWindow> ("File already exists");
+    auto* question = awaitWindow<juce::AlertWindow> ("File already exists");
     ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (testsupport::drainMessages (2));
     EXPECT_EQ (answer, -1);
     question->exitModalState (1);
-    testsupport::pumpMessages (100);
+    ASSERT_TRUE (testsupport::pumpUntil ("the answer to the question", [&] { return answer != -1; }));
     EXPECT_EQ (answer, 1);
 }

@@ -59,18 +59,18 @@ namespace
         void dragMorphTo (double t)
         {
             holder.panel().morphSlider.setValue (t, juce::sendNotificationSync);
-            EditorHolder::pump (20);
+            holder.catchUp();
         }
 
         // Paints, the bar's quiet second ends, and what the paints posted
         // (the target menu's report after a pick) is handled and painted.
         void paintAndTick()
         {
-            EditorHolder::pump (60);
+            holder.catchUp();
             holder.snapshot();
             holder.panel().presetBar.timerCallback();
             holder.snapshot();
-            EditorHolder::pump (60);
+            holder.catchUp();
             holder.snapshot();
         }
 
@@ -124,10 +124,8 @@ TEST_F (EditorOpening, ARestoreWhileOpenIsShownNotMorphedAndTheHostsMorphBlendsF
     // The host automates the morph alone: from Alpha toward Charlie.
     std::thread automation ([&] { setParameter (processor, GrendalAudioProcessor::paramMorphingSlider, 0.5f); });
     automation.join();
-    EditorHolder::pump (60);
-    EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.2, 1.0e-6);
-    EditorHolder::pump (60);
-    EXPECT_NEAR (wetDry(), 0.2f, 1.0e-6f);
+    EXPECT_TRUE (testsupport::pumpUntil ("the blend to reach the knob", [&] { return std::abs (panel.wetDryKnob.getValue() - 0.2) <= 1.0e-6; }));
+    EXPECT_TRUE (testsupport::pumpUntil ("the knob's write to reach the parameter", [&] { return std::abs (wetDry() - 0.2f) <= 1.0e-6f; }));
 }
 
 TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
@@ -143,7 +141,7 @@ TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
     EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.2, 1.0e-6);
 
     // Slot B gets the morph at 0.5 with wet/dry turned to 0.9 after it.
-    EditorHolder::pump (60);
+    holder.catchUp();
     setParameter (processor, GrendalAudioProcessor::paramWetDry, 0.9f);
     panel.buttonClicked (&panel.abCopyButton);
 
@@ -198,14 +196,17 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
 
     auto& editor = holder.openOnScreen();
     auto& panel = holder.panel();
-    EditorHolder::pump (500);
+    holder.settle();
     ASSERT_EQ (panel.presetBar.presetCombo.getSelectedItemIndex(), 1);
 
+    // Hidden until the panel's poll has found it so, then shown again.
     editor.setVisible (false);
-    EditorHolder::pump (500);
+    ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::panelPollMs));
     holder.addPreset ("Aardvark", presetTree (0.9f, 0, 2.9f));
     editor.setVisible (true);
-    EditorHolder::pump (500);
+    sendWindowRequests();
+    ASSERT_TRUE (testsupport::pumpUntil ("the menus to list the folder again", [&] { return panel.presetBar.presetCombo.getNumItems() == 5; }));
+    holder.settle();
 
     // Listed, on the same files, Alpha's new position stored; nothing loaded.
     EXPECT_EQ (panel.presetBar.presetCombo.getNumItems(), 5);
@@ -227,7 +228,5 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
     ASSERT_NE (state, nullptr);
     EXPECT_TRUE (state->isEquivalentTo (wanted.get(), false)) << state->toString();
 
-    editor.setVisible (false);
-    editor.removeFromDesktop();
-    EditorHolder::pump (50);
+    holder.takeOffScreen();
 }

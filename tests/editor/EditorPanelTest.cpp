@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +124,7 @@ TEST_F (EditorPanel, TheRealTimerRunsTheFlashAndStops)
 {
     auto& panel = open();
     panel.buttonClicked (&panel.abCopyButton);
-    EditorHolder::pump (900);
+    ASSERT_TRUE (testsupport::pumpUntil ("the flash's timer to stop", [&] { return ! panel.isTimerRunning(); }));
     EXPECT_EQ (panel.copyBlinkCounter, 17);
     EXPECT_FALSE (panel.isTimerRunning());
     EXPECT_EQ (holder.proc().editorReady.load(), 1);
@@ -354,22 +355,32 @@ TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
 {
     auto& panel = open();
 
-    // A stand-in opener that lives a moment and ends, started for real: the
-    // shell, handed the "manual", runs it. An installed program rather than a
-    // script written here, which exec may refuse as busy while any process
-    // still holds a descriptor it inherited from the writing.
+    // A stand-in opener that runs until the test lets it go, started for
+    // real: the shell, handed the "manual", runs it. An installed program
+    // rather than a script written here, which exec may refuse as busy while
+    // any process still holds a descriptor it inherited from the writing.
     const auto bin = holder.documents.folder.getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
     ASSERT_TRUE (juce::File ("/bin/sh").createSymbolicLink (bin.getChildFile ("xdg-open"), false));
     const ArgumentListOpener::ScopedLookup lookup ([&] { return ArgumentListOpener::findOpenerOnPath (bin.getFullPathName()); });
 
+    // It reads a line from a pipe that the test holds open for writing: it
+    // ends once the test writes, or closes the pipe by ending itself.
+    const auto pipe = holder.documents.folder.getChildFile ("let-go");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const int letGo = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (letGo, 0);
+
     ASSERT_TRUE (juce::File (panel.manualFile).getParentDirectory().createDirectory());
-    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("sleep 0.3\n"));
+    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("read line < '" + pipe.getFullPathName() + "'\n"));
     ASSERT_EQ (ArgumentListOpener::openersStillRunning(), 0);
     panel.menuItemChosen (1);
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
     EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 1);
     EXPECT_EQ (childrenBut ("gsettings"), 1);
+
+    EXPECT_EQ (::write (letGo, "\n", 1), 1);
+    ::close (letGo);
 
     EXPECT_TRUE (testsupport::pumpUntil ("the opener that has ended to be reaped",
                                          [] { return ArgumentListOpener::openersStillRunning() == 0; }));
@@ -385,12 +396,14 @@ TEST_F (EditorPanel, TheMenuAnswerAfterTheEditorClosedIsIgnored)
 {
     auto& panel = open();
     juce::Component::SafePointer<FilterBankGui> safe (&panel);
-    panel.buttonClicked (&panel.menuButton);   // the menu opens asynchronously
-    EditorHolder::pump (50);
+    panel.buttonClicked (&panel.menuButton);   // the menu answers asynchronously
     holder.close();
     EXPECT_EQ (safe.getComponent(), nullptr);
-    juce::PopupMenu::dismissAllActiveMenus();
-    EditorHolder::pump (50);
+
+    // The menu was still open, and its answer is delivered by a message
+    // posted at its dismissal: once that has run, the answer met no panel.
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (testsupport::drainMessages (2));
 }
 
 TEST_F (EditorPanel, AboutHidesTheControlsOverABlurredPictureAndClosingBringsThemBack)
@@ -422,8 +435,8 @@ TEST_F (EditorPanel, AboutHidesTheControlsOverABlurredPictureAndClosingBringsThe
     paint();   // the switch asked for one more paint, which follows the new mode
     EXPECT_FALSE (panel.leftDelaySlider.isEnabled());
 
-    panel.aboutPanel.closeButton.triggerClick();
-    EditorHolder::pump (50);
+    panel.aboutPanel.closeButton.triggerClick();   // a click is a posted message
+    ASSERT_TRUE (testsupport::drainMessages());
     paint();
     EXPECT_FALSE (panel.aboutPanel.isVisible());
     EXPECT_EQ (panel.visibilityMode, 1);
@@ -522,11 +535,10 @@ TEST_F (EditorPanel, ControlsMoveTheirParametersThroughTheAttachments)
     EXPECT_NEAR (parameter (holder.proc(), GrendalAudioProcessor::param750Hz), 0.25f, 1.0e-6f);
 
     panel.bButton.triggerClick();
-    EditorHolder::pump (30);
-    EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramBButton), 1.0f);
+    EXPECT_TRUE (testsupport::pumpUntil ("the click to light B",
+                                         [&] { return parameter (holder.proc(), GrendalAudioProcessor::paramBButton) == 1.0f; }));
     EXPECT_EQ (parameter (holder.proc(), GrendalAudioProcessor::paramAButton), 0.0f);
 
     setParameter (holder.proc(), GrendalAudioProcessor::paramBypassButton, 1.0f);
-    EditorHolder::pump (30);
-    EXPECT_TRUE (panel.bypassSwitch.getToggleState());
+    EXPECT_TRUE (testsupport::pumpUntil ("the switch to show the engaged effect", [&] { return panel.bypassSwitch.getToggleState(); }));
 }

@@ -10,7 +10,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -161,6 +163,28 @@ namespace editortest
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
+    // Whether the X server shows the component's window: it and every window
+    // around it mapped. Asked over a connection of the test's own.
+    inline bool viewableOnServer (juce::Component& component)
+    {
+        static xcb_connection_t* const connection = xcb_connect (nullptr, nullptr);
+        auto* peer = component.getPeer();
+
+        if (peer == nullptr || xcb_connection_has_error (connection))
+            return false;
+
+        const auto window = (xcb_window_t) (juce::pointer_sized_uint) peer->getNativeHandle();
+        auto* reply = xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, window), nullptr);
+        const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free (reply);
+        return viewable;
+    }
+
+    // JUCE leaves a window's map or unmap in Xlib's buffer until it next
+    // talks to the server; asking where the pointer is takes a round trip,
+    // which sends them.
+    inline void sendWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
+
     // A real editor, opened the way a host opens it, on a processor whose
     // shared documents folder is temporary. Dialogs and warnings are recorded
     // instead of shown; the timers run only when the test pumps messages.
@@ -211,12 +235,23 @@ namespace editortest
             auto& window = open();
             window.addToDesktop (0);
             window.setVisible (true);
-
-            // The morph follows only a window the X server maps: the message
-            // loop sends the request on.
-            pump (40);
+            seenByThePanel();
             return window;
         }
+
+        // The morph follows only a window the X server maps: the message loop
+        // sends the request on, and the panel asks the server on a poll, whose
+        // next look after the mapping is the one that sees it.
+        void seenByThePanel()
+        {
+            sendWindowRequests();
+            ASSERT_TRUE (testsupport::pumpUntil ("the X server to map the editor's window",
+                                                 [this] { return viewableOnServer (*editor); }));
+            ASSERT_TRUE (testsupport::pumpPastTimers (panelPollMs));
+        }
+
+        // The panel asks the X server about its window this often.
+        static constexpr int panelPollMs = 200;
 
         // Off the screen again, as a host takes its window down before it goes.
         void takeOffScreen()
@@ -226,7 +261,7 @@ namespace editortest
 
             editor->setVisible (false);
             editor->removeFromDesktop();
-            pump (20);
+            ASSERT_TRUE (testsupport::drainMessages());
         }
 
         // The host closes the window: the editor goes, the processor stays.
@@ -240,18 +275,33 @@ namespace editortest
 
         static void pump (int milliseconds = 40)    { testsupport::pumpMessages (milliseconds); }
 
+        // What a while of the message loop does, done now: what was posted
+        // runs, and what that posted in turn (a move's attachment, the morph's
+        // look, its knob writes); then the morph looks again, as its short
+        // timer would.
+        void catchUp()
+        {
+            ASSERT_TRUE (testsupport::drainMessages (3));
+
+            if (editor != nullptr)
+            {
+                panel().followMorph();
+                ASSERT_TRUE (testsupport::drainMessages (3));
+            }
+        }
+
         // The window paints and what was posted runs, the preset bar's quiet
         // second included; then once more for what those paints posted.
         void settle()
         {
             for (int round = 0; round < 2; ++round)
             {
-                pump (80);
+                catchUp();
                 snapshot();
                 panel().presetBar.timerCallback();
             }
 
-            pump (80);
+            catchUp();
         }
 
         testsupport::ScopedSharedDocuments documents;

@@ -195,7 +195,9 @@ TEST_F (HostToldOfChanges, OpeningRestoringShowingAgainAndPaintingTellTheHostNot
 
     // Hidden, a preset added meanwhile, and shown again: the menus list it.
     holder.editor->setVisible (false);
-    EditorHolder::pump (600);
+
+    // The panel's poll has looked at the window while it was hidden.
+    ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::panelPollMs));
     holder.addPreset ("Aardvark", presetTree (0.5f, 0, 2.0f, namedPreset ("Aardvark")));
     holder.editor->setVisible (true);
 
@@ -207,7 +209,10 @@ TEST_F (HostToldOfChanges, OpeningRestoringShowingAgainAndPaintingTellTheHostNot
     holder.takeOffScreen();
     holder.close();
     openOnScreen();
-    EditorHolder::pump (1200);
+
+    // Past every timer of the opened editor, the preset bar's quiet second
+    // the longest of them, and what they posted.
+    ASSERT_TRUE (testsupport::pumpPastTimers (1000));
     settle();
 
     EXPECT_EQ (changes.count.load(), 0);

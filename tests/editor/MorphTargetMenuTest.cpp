@@ -38,7 +38,10 @@ namespace
         {
             menu = std::make_unique<Morphing> (*processor);
             menu->setSize (140, 20);
-            testsupport::pumpMessages (40);
+
+            // Whatever the opening posted has run: it must have stored and
+            // flagged nothing.
+            ASSERT_TRUE (testsupport::drainMessages (2));
         }
 
         testsupport::ScopedSharedDocuments documents;
@@ -90,7 +93,7 @@ TEST_F (MorphTargetMenu, PickAndRepickStoreTheTargetAndFlagTheMorph)
     menu->morphChanged = 0;
 
     menu->morphCombo.setSelectedItemIndex (2, juce::sendNotificationAsync);
-    testsupport::pumpMessages (40);
+    ASSERT_TRUE (testsupport::pumpUntil ("the menu's report of the pick", [this] { return menu->morphChanged != 0; }));
     EXPECT_EQ (menu->morphChanged, 1);
     EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), "Bravo");
 

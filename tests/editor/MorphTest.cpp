@@ -31,7 +31,7 @@ namespace
             panel().presetBar.presetCombo.setSelectedItemIndex (0, juce::dontSendNotification);
             // Chosen as the user does, so that the menu stores it and a rescan keeps it.
             panel().morphTargetMenu.morphCombo.setSelectedItemIndex (1, juce::sendNotificationSync);
-            EditorHolder::pump (30);
+            ASSERT_TRUE (testsupport::drainMessages (2));
             panel().morphTargetMenu.morphChanged = 0;
         }
 
@@ -94,7 +94,12 @@ TEST_F (Morph, TheWorkedNumbersMoveTheKnobsAndThenTheParameters)
     EXPECT_NEAR (panel().highPassKnob.getValue(), 0.65, 1.0e-6);
     EXPECT_NEAR (panel().bandKnobs[5].getValue(), 0.3, 1.0e-6);
 
-    EditorHolder::pump (50);   // the attachments hear of it asynchronously
+    // The parameters follow the knobs asynchronously.
+    ASSERT_TRUE (testsupport::pumpUntil ("the blend's writes to the parameters", [this]
+    {
+        return std::abs (parameter (holder.proc(), GrendalAudioProcessor::paramLowPass) - 0.35f) <= 1.0e-6f
+            && std::abs (parameter (holder.proc(), GrendalAudioProcessor::paramHighPass) - 0.65f) <= 1.0e-6f;
+    }));
     EXPECT_NEAR (parameter (holder.proc(), GrendalAudioProcessor::paramLowPass), 0.35f, 1.0e-6f);
     EXPECT_NEAR (parameter (holder.proc(), GrendalAudioProcessor::paramHighPass), 0.65f, 1.0e-6f);
 
@@ -240,17 +245,23 @@ namespace
     class MorphNonFinite : public ::testing::TestWithParam<const char*>
     {
     protected:
+        // Past the panel's first looks at the morph (its short timer) and what
+        // the opening posted.
         FilterBankGui& openEditor()
         {
             holder.openOnScreen();
-            EditorHolder::pump (40);
+            EXPECT_TRUE (testsupport::pumpPastTimers (morphLookMs));
             return holder.panel();
         }
 
-        // What the attachments make of the knobs, once their messages ran.
+        // The morph's watch looks this often.
+        static constexpr int morphLookMs = 25;
+
+        // What the attachments make of the knobs, once their messages ran:
+        // the blend's writes, and what those posted.
         void expectFiniteParametersAfterwards()
         {
-            EditorHolder::pump (60);
+            ASSERT_TRUE (testsupport::drainMessages (3));
             EXPECT_TRUE (parametersAreFinite (holder.proc()));
         }
 
@@ -295,7 +306,6 @@ TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesNothing)
     const auto before = allParametersButPosition (processor);
 
     auto& panel = openEditor();
-    EditorHolder::pump (20);
     ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Bad");
     ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
     ASSERT_TRUE (knobsAreFinite (panel));

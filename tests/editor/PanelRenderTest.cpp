@@ -114,7 +114,7 @@ TEST (PanelRender, AnyShapeTheHostGivesShowsTheUnstretchedPanelOnADarkMargin)
     // The first paints act on what the opening left pending (menus, morph):
     // let them, so that every picture below shows the same settled panel.
     holder.snapshot();
-    EditorHolder::pump();
+    ASSERT_TRUE (testsupport::drainMessages (3));
     holder.snapshot();
 
     for (const auto& size : { std::pair<int, int> { 1100, 866 }, { 1920, 1147 }, { 2400, 700 } })
@@ -274,7 +274,7 @@ TEST (PanelRender, AboutDrawsTheBlurUnderAVeilAndClosingRestoresTheFace)
     EXPECT_FALSE (sameArea (open, before, panel.aButton.getBounds()));
 
     panel.aboutPanel.closeButton.triggerClick();
-    EditorHolder::pump (50);
+    ASSERT_TRUE (testsupport::pumpUntil ("the close button's click", [&] { return panel.aboutPanel.aboutShown == 0; }));
     holder.snapshot();
     const auto closed = holder.snapshot();
     keepPicture (closed, "panel_about_closed");

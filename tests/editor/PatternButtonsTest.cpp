@@ -113,11 +113,14 @@ namespace
             return holder.panel();
         }
 
+        // What was posted runs (a click, the buttons' attachments after a
+        // change off the message thread, what those set off), the window
+        // paints, and what the paint posted runs.
         void settle()
         {
-            EditorHolder::pump (80);
+            ASSERT_TRUE (testsupport::drainMessages (3));
             holder.snapshot();
-            EditorHolder::pump (80);
+            ASSERT_TRUE (testsupport::drainMessages (3));
         }
 
         void restore (const juce::MemoryBlock& block)

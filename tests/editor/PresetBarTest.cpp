@@ -47,16 +47,19 @@ namespace
             bar->setDialogs (std::make_unique<FakeDialogs> (dialogs));
             bar->stopTimer();   // the test ticks it
             bar->setSize (width, height);
-            pump();
+            runPosted();
         }
 
-        static void pump()    { testsupport::pumpMessages (40); }
+        // The bar's own timer is stopped: what is left to run was posted (a
+        // menu's report, the one a step posts, what a load sets off), and
+        // runs in turn, after what was posted before it.
+        static void runPosted()    { ASSERT_TRUE (testsupport::drainMessages (2)); }
 
         // A pick in the popup list: the selection changes, its report follows.
         void pick (int index)
         {
             bar->presetCombo.setSelectedItemIndex (index, juce::sendNotificationAsync);
-            pump();
+            runPosted();
         }
 
         // Picking the item that is already selected runs its action.
@@ -73,13 +76,13 @@ namespace
                 }
 
             ASSERT_TRUE (ran);
-            pump();
+            runPosted();
         }
 
         void click (juce::Button& button)
         {
             bar->buttonClicked (&button);
-            pump();
+            runPosted();
         }
 
         juce::StringArray menuTexts() const
@@ -358,7 +361,7 @@ TEST_F (PresetBar, SaveUnderANewNameThatSortsFirstSelectsItAndMovesTheCurrentOne
     EXPECT_EQ (dialogs->savePatterns[0], "*.Qampreset");
 
     answerSave (*dialogs, folder.getChildFile ("Aardvark"));   // the extension is added
-    pump();
+    runPosted();
 
     const auto file = folder.getChildFile ("Aardvark.Qampreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -394,7 +397,7 @@ TEST_F (PresetBar, SaveUnderAnExistingNameAsksFirstWhenTheExtensionWasAdded)
     answerSave (*dialogs, folder.getChildFile ("Bravo"));
     ASSERT_EQ (dialogs->questions.size(), 1);
     answerQuestion (*dialogs, false);
-    pump();
+    runPosted();
     EXPECT_EQ (readBytes (bravo), bytes);
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
 
@@ -402,7 +405,7 @@ TEST_F (PresetBar, SaveUnderAnExistingNameAsksFirstWhenTheExtensionWasAdded)
     click (bar->saveAsButton);
     answerSave (*dialogs, folder.getChildFile ("Bravo"));
     answerQuestion (*dialogs, true);
-    pump();
+    runPosted();
     EXPECT_NEAR (paramText (*readPreset (bravo), "wetdry").getFloatValue(), 0.5f, 1.0e-6f);
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 2);
     EXPECT_EQ (storedPosition(), 2);
@@ -410,7 +413,7 @@ TEST_F (PresetBar, SaveUnderAnExistingNameAsksFirstWhenTheExtensionWasAdded)
     // A name typed with the extension, in any case, was asked about by the panel itself.
     click (bar->saveAsButton);
     answerSave (*dialogs, folder.getChildFile ("Delta.QAMPRESET"));
-    pump();
+    runPosted();
     EXPECT_EQ (dialogs->questions.size(), 2);
     EXPECT_TRUE (folder.getChildFile ("Delta.QAMPRESET").existsAsFile());
     EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta|Delta");
@@ -432,7 +435,7 @@ TEST_F (PresetBar, SaveUnderANewNameOutsideTheFolderLoadsNothing)
     elsewhere.createDirectory();
     click (bar->saveAsButton);
     answerSave (*dialogs, elsewhere.getChildFile ("Delta.Qampreset"));
-    pump();
+    runPosted();
 
     EXPECT_TRUE (elsewhere.getChildFile ("Delta.Qampreset").existsAsFile());
     EXPECT_NEAR (wetDry(), 0.42f, 1.0e-6f);
@@ -455,7 +458,7 @@ TEST_F (PresetBar, CancelledOrFailedSaveUnderANewNameChangesNothing)
 
     click (bar->saveAsButton);
     answerSave (*dialogs, {});
-    pump();
+    runPosted();
     EXPECT_EQ (folderContents (folder), contents);
     EXPECT_EQ (bar->getRedDotState(), 1);
     EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Alpha");
@@ -465,7 +468,7 @@ TEST_F (PresetBar, CancelledOrFailedSaveUnderANewNameChangesNothing)
     locked.setReadOnly (true);
     click (bar->saveAsButton);
     answerSave (*dialogs, locked.getChildFile ("New.Qampreset"));
-    pump();
+    runPosted();
     locked.setReadOnly (false);
 
     EXPECT_EQ (dialogs->warnings.joinIntoString ("\n"), "Error whilst saving|Couldn't write to the specified file!");
@@ -487,7 +490,7 @@ TEST_F (PresetBar, AnswersAfterTheBarIsGoneDoNothing)
 
     const auto contents = folderContents (folder);
     answerSave (*dialogs, folder.getChildFile ("Late"));
-    pump();
+    runPosted();
     EXPECT_EQ (folderContents (folder), contents);
 }
 
@@ -645,7 +648,7 @@ TEST_F (PresetBar, PreviousAndNextStepOverFilesThatLoadNothing)
         openBar();
 
         // Each step loads the nearest preset beyond Bravo, and the report the
-        // step posted (pumped by click) lands on it too.
+        // step posted (run by click) lands on it too.
         pick (1);
         click (bar->nextButton);
         EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
@@ -803,7 +806,10 @@ namespace
             holder.makeProcessor();
             holder.open (960, 600);
             bar().stopTimer();   // the test ticks it
-            EditorHolder::pump();
+
+            // What opening posted, and the panel's short timers (the morph's
+            // look, the meter), have run: none of it may light the dot.
+            ASSERT_TRUE (testsupport::pumpPastTimers (60));
         }
 
         PresetManagerGui& bar()    { return holder.panel().presetBar; }

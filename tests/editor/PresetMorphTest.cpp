@@ -982,10 +982,6 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
 {
     enum class Road { editorHidden, hostWindowUnmapped };
 
-    // The panel's answer from the X server may be one poll old: past that,
-    // its next look asks again.
-    constexpr int onePoll = 300;
-
     for (const auto road : { Road::editorHidden, Road::hostWindowUnmapped })
     {
         SCOPED_TRACE (road == Road::editorHidden ? "the editor hidden" : "the host's window unmapped");
@@ -1002,6 +998,7 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
             auto& window = holder.open();
             window.addToDesktop (0, hostWindow->handle());
             window.setVisible (true);
+            holder.seenByThePanel();
             settle();
         }
 
@@ -1016,7 +1013,13 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
             else
                 hostWindow->map (shown);
 
-            EditorHolder::pump (onePoll);
+            // The panel's answer from the X server may be one poll old: its
+            // next poll, once the server shows the window as it now stands,
+            // sees it so.
+            sendWindowRequests();
+            ASSERT_TRUE (testsupport::pumpUntil ("the X server to show the window as it now stands",
+                                                 [&] { return viewableOnServer (*holder.editor) == shown; }));
+            ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::panelPollMs));
 
             // However late a busy machine runs the panel's timers, it has
             // looked at the window as it now stands.

@@ -318,7 +318,7 @@ TEST (AboutPanel, CloseHidesItAndTheLinkOpensTheAddressWithoutAShell)
     ArgumentListOpener::ScopedLookup lookup ([] { return juce::File ("/usr/bin/xdg-open"); });
 
     f.about.websiteLink.triggerClick();
-    testsupport::pumpMessages (40);
+    ASSERT_TRUE (testsupport::pumpUntil ("the link's click", [&] { return ! launched.isEmpty(); }));
 
     EXPECT_EQ (launched.joinIntoString ("|"), "/usr/bin/xdg-open|" + VersionWindowGui::getWebsiteAddress());
     EXPECT_EQ (f.about.websiteLink.getButtonText(), VersionWindowGui::getWebsiteText());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -30,6 +31,48 @@ namespace
         setParameter (p, "wetdry", wetDry);
         p.prepareToPlay (rate, blockSize);
         return holder;
+    }
+
+    // The largest value the floor noise adds to an output sample, as the
+    // engine scales it: the noise level 0.0025 times a noise gain of 0.02 x
+    // the output gain, then the output stage's gain of 2 x the output gain.
+    // The float roundings of those gains and of their product raise it by at
+    // most a float step.
+    double noiseReach (float outputGain)
+    {
+        return 0.0025 * 0.02 * outputGain * 2.0 * outputGain * (1.0 + 2.0 * std::numeric_limits<float>::epsilon());
+    }
+
+    // How far the noise may move an output sample whose value without it is
+    // `clean`: its reach, and the rounding of the signal it rides on, which
+    // no slack on the reach covers. Adding the noise and applying the output
+    // gain each round the noisy sample once, the gain rounds the clean one,
+    // and the mixer may round each once more: half a float step apiece, of a
+    // value no larger than the clean sample and the reach together (the
+    // output gain is one or more, so the sample before it is no larger).
+    double noiseAllowance (double reach, float clean)
+    {
+        return reach + 4.0 * std::numeric_limits<float>::epsilon() * ((double) std::abs (clean) + reach);
+    }
+
+    // The largest amount by which `noisy` exceeds what the noise may add to
+    // `clean` on `channel`, with the sample where it does; 0 and -1 when every
+    // sample keeps within it. Whatever the noise draws.
+    std::pair<double, int> beyondNoiseAllowance (const juce::AudioBuffer<float>& noisy, const juce::AudioBuffer<float>& clean,
+                                                 int channel, double reach)
+    {
+        std::pair<double, int> worst { 0.0, -1 };
+
+        for (int i = 0; i < clean.getNumSamples(); ++i)
+        {
+            const auto clean_i = clean.getSample (channel, i);
+            const auto excess = std::abs ((double) noisy.getSample (channel, i) - clean_i) - noiseAllowance (reach, clean_i);
+
+            if (excess > worst.first)
+                worst = { excess, i };
+        }
+
+        return worst;
     }
 }
 
@@ -268,7 +311,12 @@ TEST (FloorNoise, IsGatedByTheSignalOnChannelZero)
         }
 
         // Output gain 0.5 ("outvol" never changed): noise gain 0.01, so each
-        // added value is at most 0.0025 x 0.01, on both channels.
+        // added value is at most 0.0025 x 0.01, on both channels. Noise there
+        // is: no draw of the generator's leaves all 256 values of a channel
+        // below 1e-6, 0.04 of the largest (the odds of such a run, 10^-357,
+        // against 2^48 seeds).
+        const auto reach = noiseReach ((*withNoise)->valueOutputGain.load());
+
         for (int channel = 0; channel < 2; ++channel)
         {
             float largest = 0.0f;
@@ -277,7 +325,11 @@ TEST (FloorNoise, IsGatedByTheSignalOnChannelZero)
                 largest = std::max (largest, std::abs (noisy.getSample (channel, i) - clean.getSample (channel, i)));
 
             EXPECT_GT (largest, 1.0e-6f) << c.name << ", channel " << channel;
-            EXPECT_LE (largest, 2.5e-5f * 1.001f) << c.name << ", channel " << channel;
+
+            const auto [excess, where] = beyondNoiseAllowance (noisy, clean, channel, reach);
+            EXPECT_EQ (excess, 0.0) << c.name << ", channel " << channel << ", sample " << where << ": "
+                                    << noisy.getSample (channel, juce::jmax (0, where)) << " against "
+                                    << clean.getSample (channel, juce::jmax (0, where));
         }
     }
 }
@@ -333,9 +385,13 @@ TEST (FloorNoise, ScalesWithTheOutputGainBeforeItIsApplied)
     for (int i = 0; i < 4096; ++i)
         largest = std::max (largest, std::abs (noisy.getSample (0, i) - clean.getSample (0, i)));
 
-    const auto bound = 0.0025f * 0.02f * outputGain * 2.0f * outputGain;
-    EXPECT_LE (largest, bound * 1.001f);
-    EXPECT_GT (largest, bound * 0.9f);
+    // Within its reach, but for the rounding of the signal under it; and the
+    // reach is met: no draw of the generator's keeps 4096 values below 0.9
+    // of it (the odds of such a run, 10^-187, against 2^48 seeds).
+    const auto reach = noiseReach (outputGain);
+    const auto [excess, where] = beyondNoiseAllowance (noisy, clean, 0, reach);
+    EXPECT_EQ (excess, 0.0) << "sample " << where;
+    EXPECT_GT (largest, reach * 0.9);
 }
 
 //==============================================================================

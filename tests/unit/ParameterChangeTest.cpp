@@ -64,6 +64,27 @@ namespace
 
     uint32_t now()    { return (uint32_t) std::time (nullptr); }
 
+    // A draw reads the clock once, between the test's two readings around the
+    // change that made it: any second from the first to the last, however
+    // many a stalled test lets pass.
+    bool drawnInSecondsFrom (const juce::Array<float>& table, uint32_t first, uint32_t last)
+    {
+        for (auto seconds = first; seconds <= last; ++seconds)
+            if (table == expectedDraw (seconds))
+                return true;
+
+        return false;
+    }
+
+    // The instance writes a queued draw into its tree, and finishes a restore
+    // made off the message thread there, on a timer of its own every 100 ms:
+    // once every timer due within that has fired, what it had to write is
+    // written.
+    ::testing::AssertionResult pumpPastTheInstancesTreeWrites()
+    {
+        return testsupport::pumpPastTimers (100);
+    }
+
     // The XML text of a state block (behind its 8-byte header).
     juce::String stateText (const juce::MemoryBlock& block)
     {
@@ -187,7 +208,7 @@ TEST (RandomQDraw, NothingIsDrawnBeforeTheEditorIsReady)
 
     setParameter (*processor, "randbtn", 1.0f);
     setParameter (*processor, "randbtn", 0.0f);
-    testsupport::pumpMessages (250);
+    ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
 
     EXPECT_EQ (processor->qValuesRand.toArray(), before);
     EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
@@ -210,7 +231,7 @@ TEST (RandomQDraw, DrawsFromTheClockSeededGeneratorIntoTheTableAndLaterIntoTheTr
     auto t1 = now();
 
     const auto drawn = processor->qValuesRand.toArray();
-    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
+    EXPECT_TRUE (drawnInSecondsFrom (drawn, t0, t1));
 
     for (auto q : drawn)
     {
@@ -218,8 +239,11 @@ TEST (RandomQDraw, DrawsFromTheClockSeededGeneratorIntoTheTableAndLaterIntoTheTr
         EXPECT_LE (q, 5.7368565f);
     }
 
-    // The tree is written on the message thread.
-    testsupport::pumpMessages (300);
+    // The tree is written on the message thread, all fourteen at once.
+    ASSERT_TRUE (testsupport::pumpUntil ("the draw in the tree", [&]
+    {
+        return processor->treeState.state.getNumChildren() != childrenBefore;
+    }));
 
     auto root = processor->treeState.state;
     ASSERT_EQ (root.getNumChildren(), childrenBefore + 14);
@@ -239,7 +263,7 @@ TEST (RandomQDraw, DrawsFromTheClockSeededGeneratorIntoTheTableAndLaterIntoTheTr
     t1 = now();
 
     const auto second = processor->qValuesRand.toArray();
-    EXPECT_TRUE (second == expectedDraw (t0) || second == expectedDraw (t1));
+    EXPECT_TRUE (drawnInSecondsFrom (second, t0, t1));
     EXPECT_EQ (processor->getActiveQTable(), second);
     EXPECT_NE (activeBefore, second);
 
@@ -284,7 +308,7 @@ TEST (RandomQDraw, AQueuedTreeWriteIsDroppedWhenARestoreReplacedTheTree)
     // "randbtn" is 1 in the saved state too, so the restore draws nothing new;
     // the draw queued for the tree it replaced never lands on the new one.
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
-    testsupport::pumpMessages (300);
+    ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
 
     EXPECT_EQ (countQValueChildren (processor->treeState.state), 14);
     EXPECT_EQ (treeQValues (processor->treeState.state), table);
@@ -362,7 +386,7 @@ TEST (RestoredQTable, IsPlayedAndSavedAsTheStateHoldsItWhetherRandTurnsOnOrWasOn
         }
 
         restoreBlock (*processor, randState (stateTable (0.0f)));
-        testsupport::pumpMessages (200);
+        ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
 
         EXPECT_EQ (processor->qValuesRand.toArray(), stateTable (0.0f));
         EXPECT_EQ (processor->getActiveQTable(), stateTable (0.0f));
@@ -382,7 +406,7 @@ TEST (RestoredQTable, ARestoreThatTurnsRandOnWithoutATableDrawsNothing)
     ASSERT_FALSE (stateText (saved).contains ("QVALUES"));
 
     restoreBlock (*processor, randState ({}));
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
 
     EXPECT_FLOAT_EQ (processor->valueRandButton.load(), 1.0f);
     EXPECT_EQ (processor->qValuesRand.toArray(), before);
@@ -390,7 +414,7 @@ TEST (RestoredQTable, ARestoreThatTurnsRandOnWithoutATableDrawsNothing)
 
     // Back to the state without Rand: still nothing drawn, nothing kept.
     restoreBlock (*processor, saved);
-    testsupport::pumpMessages (200);
+    ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
     EXPECT_EQ (processor->qValuesRand.toArray(), before);
     EXPECT_EQ (countQValueChildren (processor->treeState.state), 0);
 }
@@ -425,7 +449,7 @@ TEST (RestoredQTable, AStateWithoutATableKeepsTheOneInUseAndAnotherButtonKeepsIt
     setParameter (*processor, "randbtn", 1.0f);
     const auto t1 = now();
     const auto drawn = processor->qValuesRand.toArray();
-    EXPECT_TRUE (drawn == expectedDraw (t0) || drawn == expectedDraw (t1));
+    EXPECT_TRUE (drawnInSecondsFrom (drawn, t0, t1));
     EXPECT_EQ (processor->getActiveQTable(), drawn);
 }
 
@@ -501,7 +525,7 @@ TEST (RestoredQTable, TheSavedStateBringsBackTheTablePlayedInAnyInstance)
             }
 
             // Once the message thread has come to it, the live tree says the same.
-            testsupport::pumpMessages (200);
+            ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
             juce::MemoryBlock later;
             processor->getStateInformation (later);
             EXPECT_EQ (stateText (later), stateText (saved));
@@ -615,6 +639,32 @@ TEST (RestoredQTable, APartialTablePlaysEachValueAtItsPositionAndItsSaveKeepsThe
     }
 }
 
+namespace
+{
+    // The table a reader takes from the tree: for each position the last child
+    // of its tag, compared ignoring case.
+    juce::Array<float> treeQValuesAsRead (const juce::ValueTree& root)
+    {
+        juce::Array<float> values;
+
+        for (int k = 0; k < 14; ++k)
+        {
+            juce::ValueTree holder;
+
+            for (const auto& child : root)
+                if (child.getType().toString().equalsIgnoreCase ("QVALUES" + juce::String (k)))
+                    holder = child;
+
+            if (! holder.isValid())
+                break;
+
+            values.add ((float) (double) holder.getProperty ("value"));
+        }
+
+        return values;
+    }
+}
+
 // A state may name position k twice, or in other letters: the reader takes
 // the last child of the tag, compared ignoring case. A draw writes that child,
 // so that what is saved after it plays the drawn table.
@@ -622,24 +672,28 @@ TEST (RestoredQTable, ADrawAfterARestoreWithARepeatedTagIsWhatTheSavePlays)
 {
     struct Case { const char* name; QChildren state; };
 
+    // Above the largest Q a draw gives (5.7368565), so that the draw always
+    // replaces it.
+    const auto repeated = 6.5f;
+
     // A whole table, position 3 named once more after it.
-    auto wholeTableAnd = [] (const juce::String& tag)
+    auto wholeTableAnd = [repeated] (const juce::String& tag)
     {
         QChildren children;
 
         for (int k = 0; k < 14; ++k)
             children.push_back ({ "QVALUES" + juce::String (k), juce::String (stateTable (0.0f)[k]) });
 
-        children.push_back ({ tag, "5.5" });
+        children.push_back ({ tag, juce::String (repeated) });
         return children;
     };
 
     const Case cases[] {
         { "QVALUES3 twice",                 wholeTableAnd ("QVALUES3") },
         { "QVALUES3, then qvalues3",        wholeTableAnd ("qvalues3") },
-        { "qvalues3 alone, at position 3",  [] { auto c = qChildren ({ { 0, "2" }, { 1, "2.25" }, { 2, "2.5" } });
-                                                 c.push_back ({ "qvalues3", "5.5" });
-                                                 return c; }() },
+        { "qvalues3 alone, at position 3",  [repeated] { auto c = qChildren ({ { 0, "2" }, { 1, "2.25" }, { 2, "2.5" } });
+                                                         c.push_back ({ "qvalues3", juce::String (repeated) });
+                                                         return c; }() },
     };
 
     for (const auto& c : cases)
@@ -651,14 +705,14 @@ TEST (RestoredQTable, ADrawAfterARestoreWithARepeatedTagIsWhatTheSavePlays)
             ProcessorHolder processor;
             processor->editorReady = 1;
             restoreBlock (*processor, randStateWith (c.state));
-            ASSERT_EQ (processor->getActiveQTable()[3], 5.5f);
+            ASSERT_EQ (processor->getActiveQTable()[3], repeated);
 
             // A press of Rand: a draw on each change.
             setParameter (*processor, "randbtn", 0.0f);
             setParameter (*processor, "randbtn", 1.0f);
             const auto drawn = processor->qValuesRand.toArray();
             ASSERT_EQ (processor->getActiveQTable(), drawn);
-            ASSERT_NE (drawn[3], 5.5f);
+            ASSERT_NE (drawn[3], repeated);
 
             juce::MemoryBlock saved;
 
@@ -672,7 +726,11 @@ TEST (RestoredQTable, ADrawAfterARestoreWithARepeatedTagIsWhatTheSavePlays)
             EXPECT_EQ (reloaded->getActiveQTable(), drawn);
 
             // Once the message thread has written the draw into the live tree, too.
-            testsupport::pumpMessages (200);
+            ASSERT_TRUE (testsupport::pumpUntil ("the draw in the live tree", [&]
+            {
+                return treeQValuesAsRead (processor->treeState.state) == drawn;
+            }));
+
             processor->getStateInformation (saved);
             ProcessorHolder again;
             restoreBlock (*again, saved);

@@ -144,12 +144,15 @@ TEST (ProcessorLifetime, SurvivesDestructionOffTheMessageThreadWhileItsTimerTick
         done = true;
     });
 
+    // The worker waits for the message thread each round: it runs until the
+    // worker is through, however long that takes.
     while (! done.load())
         testsupport::pumpMessages (5);
 
     worker.join();
-    testsupport::pumpMessages (50);
-    SUCCEED();
+
+    // The timer objects of the instances go on the message thread.
+    EXPECT_TRUE (testsupport::drainMessages());
 }
 
 namespace
@@ -216,11 +219,12 @@ TEST (ProcessorLifetime, AParameterTreeHeldUpInItsConstructorOffTheMessageThread
         done = true;
     });
 
+    // The timer ticks meanwhile, for as long as the constructor is held up.
     while (! done.load())
         testsupport::pumpMessages (5);
 
     host.join();
-    testsupport::pumpMessages (20);
+    EXPECT_TRUE (testsupport::drainMessages());
     EXPECT_EQ (added, 4);
 }
 
@@ -311,7 +315,9 @@ TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenT
 
     EXPECT_TRUE (pumpUntilSignalled (done, 60000));
     host.join();
-    testsupport::pumpMessages (50);
+
+    // The timer object of the instance goes on the message thread.
+    EXPECT_TRUE (testsupport::drainMessages());
 
     EXPECT_TRUE (reachedTick);
     EXPECT_FALSE (watcher.sawMembersGo.load());
@@ -474,7 +480,9 @@ TEST (ProcessorLifetime, ATeardownOffTheMessageThreadStopsTheTreesTimerOnlyOnceN
     EXPECT_TRUE (testsupport::pumpUntil ("the instance to go", [&] { return save.released.wait (0); }));
     savingHost.join();
     releasingHost.join();
-    testsupport::pumpMessages (20);
+
+    // The timer object of the instance goes on the message thread.
+    EXPECT_TRUE (testsupport::drainMessages());
 
     EXPECT_TRUE (save.tickWaited.load());
     EXPECT_TRUE (save.teardownWaited.load());
@@ -558,7 +566,8 @@ TEST (ProcessorLifetime, TeardownOffTheMessageThreadEndsWhateverTheMessageThread
 
         EXPECT_TRUE (ended) << c.name;
 
-        testsupport::pumpMessages (20);
+        // The timer object of the instance goes on the message thread.
+        EXPECT_TRUE (testsupport::drainMessages()) << c.name;
 
         if (c.messageThread == MessageThread::heldByTheReleasingThread)
         {

@@ -124,7 +124,10 @@ TEST_F (StateBlock, TwoSavesWithoutAChangeAreByteIdentical)
     setParameter (processor, P::paramPresetMenuIndexStorer, 7.0f);
 
     processor.getStateInformation (first);
-    testsupport::pumpMessages (60);    // the tree's own flush timer runs in between
+
+    // The instance's timers run in between: the tree's own flush timer waits
+    // 500 ms at most.
+    ASSERT_TRUE (testsupport::pumpPastTimers (500));
     processor.getStateInformation (second);
     EXPECT_EQ (first, second);
     EXPECT_NE (textOf (first), freshDocument());
