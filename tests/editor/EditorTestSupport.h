@@ -273,8 +273,6 @@ namespace editortest
         // The panel's own pixels and its children's, as the window shows them.
         juce::Image snapshot()    { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
-        static void pump (int milliseconds = 40)    { testsupport::pumpMessages (milliseconds); }
-
         // What a while of the message loop does, done now: what was posted
         // runs, and what that posted in turn (a move's attachment, the morph's
         // look, its knob writes); then the morph looks again, as its short

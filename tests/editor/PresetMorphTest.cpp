@@ -652,8 +652,8 @@ TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
             setParameter (holder.proc(), P::paramMorphingSlider, (float) random.nextInt (1001) / 1000.0f);
     });
 
-    while (restoring.load())
-        EditorHolder::pump (5);
+    // The restores wait on the message thread now and then.
+    EXPECT_TRUE (testsupport::pumpUntil ("the restores to end", [&] { return ! restoring.load(); }));
 
     restores.join();
     automation.join();
@@ -804,8 +804,11 @@ TEST_F (PresetMorph, ARestorePutsBackNoMoveOlderThanTheHostsLast)
         orderLost += latest.position != 0.5f ? 1 : 0;
         parameterLost += value (P::paramMorphingSlider) != 0.5f ? 1 : 0;
 
+        // What the rounds posted is handled now and then, not left to pile up.
         if (rounds % 64 == 0)
-            EditorHolder::pump (1);
+        {
+            EXPECT_TRUE (testsupport::drainMessages());
+        }
     }
 
     processor.treeState.removeParameterListener (P::paramWetDry, &aim);
@@ -896,8 +899,11 @@ TEST_F (PresetMorph, ARestorePutsBackNothingOverAMoveTheParameterAlreadyHolds)
 
         lost += (value (P::paramMorphingSlider) != aim.heldUntil || latest.position != aim.heldUntil) ? 1 : 0;
 
+        // What the rounds posted is handled now and then, not left to pile up.
         if (round % 16 == 0)
-            EditorHolder::pump (1);
+        {
+            EXPECT_TRUE (testsupport::drainMessages());
+        }
     }
 
     processor.treeState.removeParameterListener (P::paramWetDry, &aim);

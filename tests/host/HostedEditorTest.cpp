@@ -3,6 +3,7 @@
 // the state.
 
 #include "HostedBundleSupport.h"
+#include "HostedWindowSupport.h"
 #include "TestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -74,8 +75,11 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
             editor->setSize (size.first, size.second);
             oddEven->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.0f);
             morph->setValueNotifyingHost (0.25f * (float) round);
-            testsupport::pumpMessages (40);
             const auto width = juce::jmin (size.first, maxSize);
+            EXPECT_TRUE (testsupport::pumpUntil ("the window to take the size", [&]
+            {
+                return editor->getWidth() == width && editor->getHeight() == width * 10 / 16;
+            }));
             EXPECT_EQ (editor->getWidth(), width);
             EXPECT_EQ (editor->getHeight(), width * 10 / 16);
 
@@ -85,20 +89,21 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
         }
 
         // JUCE's hosting window answers its X events asynchronously: take it
-        // off the screen and let those arrive while it still exists.
+        // off the screen and handle those the server sent before a round
+        // trip while it still exists.
         editor->setVisible (false);
         editor->removeFromDesktop();
-        testsupport::pumpMessages (100);
+        testsupport::sendHostWindowRequests();
+        EXPECT_TRUE (testsupport::pumpUntilIdle());
         editor.reset();
-        testsupport::pumpMessages (20);
+        EXPECT_TRUE (testsupport::pumpUntilIdle());
     }
 
     // JUCE's hosting takes the message manager's lock for a save: keep the
     // message loop going until the host thread is done.
     running = false;
 
-    while (! finished)
-        testsupport::pumpMessages (5);
+    EXPECT_TRUE (testsupport::pumpUntil ("the host thread to finish", [&] { return finished.load(); }));
 
     hostThread.join();
     EXPECT_GT (saves.load(), 0);

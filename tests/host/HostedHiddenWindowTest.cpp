@@ -93,7 +93,7 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
         {
             return shown ? pluginWindows.allSeenIn (*window) : pluginWindows.noneSeenIn (*window);
         }));
-        ASSERT_NO_FATAL_FAILURE (letThePluginLook());
+        ASSERT_NO_FATAL_FAILURE (letThePluginLook (pluginWindows, *window));
     };
 
     const auto knobsMoveFrom = [&] (const juce::StringArray& before)
@@ -115,10 +115,12 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
     ASSERT_NO_FATAL_FAILURE (show (false));
     knobs = knobValues (*instance);
 
+    // Each move has had its turn: the plug-in's morph watch and what it
+    // set off run in a poll, the window looked at as hidden all along.
     for (const auto position : { 0.1f, 1.0f, 0.4f })
     {
         morph->setValueNotifyingHost (position);
-        ASSERT_NO_FATAL_FAILURE (letThePluginLook());
+        ASSERT_NO_FATAL_FAILURE (letThePluginsTimersRun (pluginWindows, *window, pluginPollMs));
     }
 
     EXPECT_EQ (knobValues (*instance), knobs) << "the morph moved the knobs of a hidden window";
@@ -132,7 +134,8 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
 
     window->setVisible (false);
     window->removeFromDesktop();
-    pumpMessages (100);
+    sendHostWindowRequests();
+    EXPECT_TRUE (pumpUntilIdle());
     window.reset();
-    pumpMessages (20);
+    EXPECT_TRUE (pumpUntilIdle());
 }

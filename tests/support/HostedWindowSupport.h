@@ -11,9 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <xcb/composite.h>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -43,12 +48,17 @@ namespace testsupport
     public:
         PluginWindows()
         {
-            if (std::getenv ("DISPLAY") != nullptr)
-                connection = xcb_connect (nullptr, nullptr);
+            if (std::getenv ("DISPLAY") == nullptr)
+                return;
+
+            connection = xcb_connect (nullptr, nullptr);
+            startRecordingQuestions();
         }
 
         ~PluginWindows()
         {
+            stopRecordingQuestions();
+
             if (connection == nullptr)
                 return;
 
@@ -121,6 +131,52 @@ namespace testsupport
                     return false;
 
             return ! windows.empty();
+        }
+
+        // The plug-in asks the server whether its window can be seen, on a
+        // timer of its own message loop and on a connection of its own, no
+        // more often than once a poll. Nothing else outside the plug-in tells
+        // how far that loop has come. The server's RECORD extension shows the
+        // test every such question, in the order the server carried it out
+        // among everyone's requests, and so after or before a question of the
+        // test's own: the mark.
+        bool canWatchQuestions() const    { return recording; }
+
+        // What the server carries out from here on comes after the mark.
+        void markQuestions()
+        {
+            xcb_get_window_attributes_cookie_t asked = xcb_get_window_attributes (control, rootWindow());
+            std::free (xcb_get_window_attributes_reply (control, asked, nullptr));
+            ++marksSent;
+        }
+
+        // The questions about a window of the plug-in's inside `hostWindow`
+        // that the server carried out after the mark: those of a client other
+        // than the test's, the host's and the one that made the window (the
+        // plug-in's windowing, which asks the server for its own ends).
+        int questionsSinceMark (juce::Component& hostWindow)
+        {
+            readRecords();
+
+            const auto windows = windowsIn (hostWindow);
+
+            if (windows.empty())
+                return 0;
+
+            const auto mask = xcb_get_setup (connection)->resource_id_mask;
+            const auto hostClient = (uint32_t) (juce::pointer_sized_uint) hostWindow.getWindowHandle() & ~mask;
+            int count = 0;
+
+            for (const auto& [client, window] : questions)
+            {
+                const auto aboutThePlugin = std::find (windows.begin(), windows.end(), window) != windows.end();
+                const auto theTests = client == (xcb_get_setup (connection)->resource_id_base & ~mask) || client == hostClient;
+
+                if (aboutThePlugin && ! theTests && client != (window & ~mask))
+                    ++count;
+            }
+
+            return count;
         }
 
     private:
@@ -221,8 +277,143 @@ namespace testsupport
         // Done once the server has carried out what was sent before.
         void roundTrip()    { std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr)); }
 
+        xcb_window_t rootWindow()    { return xcb_setup_roots_iterator (xcb_get_setup (connection)).data->root; }
+
+        // Every client's GetWindowAttributes, current and future clients alike,
+        // sent to a connection of its own that does nothing else.
+        void startRecordingQuestions()
+        {
+            if (! canAsk())
+                return;
+
+            control = xcb_connect (nullptr, nullptr);
+            records = xcb_connect (nullptr, nullptr);
+
+            if (xcb_connection_has_error (control) != 0 || xcb_connection_has_error (records) != 0)
+                return;
+
+            const auto* extension = xcb_get_extension_data (control, &xcb_record_id);
+
+            if (extension == nullptr || ! extension->present)
+                return;
+
+            std::free (xcb_record_query_version_reply (control, xcb_record_query_version (control, 1, 13), nullptr));
+
+            xcb_record_range_t range;
+            std::memset (&range, 0, sizeof (range));
+            range.core_requests.first = range.core_requests.last = XCB_GET_WINDOW_ATTRIBUTES;
+            const xcb_record_client_spec_t everyone = XCB_RECORD_CS_ALL_CLIENTS;
+
+            context = xcb_generate_id (control);
+
+            if (auto* error = xcb_request_check (control, xcb_record_create_context_checked (control, context, 0, 1, 1, &everyone, &range)))
+            {
+                std::free (error);
+                context = 0;
+                return;
+            }
+
+            enabled = xcb_record_enable_context (records, context).sequence;
+            xcb_flush (records);
+            recording = true;
+            controlClient = xcb_get_setup (control)->resource_id_base & ~xcb_get_setup (control)->resource_id_mask;
+        }
+
+        void stopRecordingQuestions()
+        {
+            if (control != nullptr && context != 0)
+            {
+                xcb_record_disable_context (control, context);
+                xcb_record_free_context (control, context);
+                std::free (xcb_get_input_focus_reply (control, xcb_get_input_focus (control), nullptr));
+            }
+
+            for (auto* c : { records, control })
+                if (c != nullptr)
+                    xcb_disconnect (c);
+        }
+
+        // Takes in what the server has recorded so far: a mark of the test's
+        // own starts the count again, once the last one sent has come.
+        void readRecords()
+        {
+            while (recording)
+            {
+                void* reply = nullptr;
+                xcb_generic_error_t* error = nullptr;
+
+                if (xcb_poll_for_reply (records, enabled, &reply, &error) == 0)
+                    return;
+
+                std::free (error);
+
+                // The recording ended: nothing more comes.
+                if (reply == nullptr)
+                {
+                    recording = false;
+                    return;
+                }
+
+                const auto* record = static_cast<const xcb_record_enable_context_reply_t*> (reply);
+
+                if (record->category == fromClient)
+                    takeRequests (record->xid_base, xcb_record_enable_context_data (record),
+                                  xcb_record_enable_context_data_length (record));
+
+                std::free (reply);
+            }
+        }
+
+        // The requests one client sent, one after the other: each gives its
+        // length in 4-byte units, or 0 and then the length (big requests).
+        void takeRequests (uint32_t client, const uint8_t* data, int length)
+        {
+            const auto mask = xcb_get_setup (connection)->resource_id_mask;
+            client &= ~mask;
+
+            for (int at = 0; at + 8 <= length;)
+            {
+                uint32_t units = (uint32_t) data[at + 2] | ((uint32_t) data[at + 3] << 8);
+                uint32_t window = 0;
+                std::memcpy (&window, data + at + 4, sizeof (window));
+
+                if (units == 0)
+                    std::memcpy (&units, data + at + 4, sizeof (units));
+
+                if (data[at] == XCB_GET_WINDOW_ATTRIBUTES)
+                {
+                    if (client == controlClient)
+                    {
+                        if (++marksSeen == marksSent)
+                            questions.clear();
+                    }
+                    else if (marksSeen == marksSent)
+                    {
+                        questions.emplace_back (client, window);
+                    }
+                }
+
+                if (units == 0)
+                    return;
+
+                at += (int) units * 4;
+            }
+        }
+
         xcb_connection_t* connection = nullptr;
         xcb_window_t frame = 0;
+
+        // The category of a record of requests a client sent.
+        static constexpr uint8_t fromClient = 1;
+
+        xcb_connection_t* control = nullptr;
+        xcb_connection_t* records = nullptr;
+        xcb_record_context_t context = 0;
+        unsigned int enabled = 0;
+        bool recording = false;
+        uint32_t controlClient = 0;
+        int marksSent = 0, marksSeen = 0;
+        std::vector<std::pair<uint32_t, xcb_window_t>> questions;
 
         JUCE_DECLARE_NON_COPYABLE (PluginWindows)
     };
@@ -233,13 +424,27 @@ namespace testsupport
     // the pointer is takes a round trip, which sends them.
     inline void sendHostWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
 
-    // The plug-in asks on a timer of its message loop; nothing outside
-    // it tells when it last asked. With the window as the server now
-    // holds it, the loop runs through three of those polls, and then
-    // through what they posted.
-    inline void letThePluginLook()
+    // Runs the message loop until the plug-in has asked the server about
+    // its window `looks` times since the server carried out what was sent
+    // before (so with the window as the server now holds it), and then
+    // until what its loop posted meanwhile has run.
+    inline void letThePluginLook (PluginWindows& windows, juce::Component& hostWindow, int looks = 1)
     {
-        pumpMessages (3 * pluginPollMs);
+        ASSERT_TRUE (windows.canWatchQuestions()) << "the X server shows no client's requests (no RECORD extension)";
+        sendHostWindowRequests();
+        windows.markQuestions();
+        ASSERT_TRUE (pumpUntil ("the plug-in to look at its window", [&] { return windows.questionsSinceMark (hostWindow) >= looks; }));
         ASSERT_TRUE (pumpUntilIdle());
+    }
+
+    // Runs the message loop until every timer of the plug-in's that is due
+    // within `milliseconds` from now has run, and what it posted. The
+    // plug-in's own poll tells: its questions come a poll apart at least,
+    // so the last of these comes that much later than the mark; and asked
+    // from the poll's timer, it comes after every timer due before it. One
+    // more covers a question asked between polls.
+    inline void letThePluginsTimersRun (PluginWindows& windows, juce::Component& hostWindow, int milliseconds)
+    {
+        letThePluginLook (windows, hostWindow, milliseconds / pluginPollMs + 2);
     }
 }

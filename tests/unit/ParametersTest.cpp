@@ -342,7 +342,7 @@ TEST_F (Parameters, HostAutomationWithoutAnEditorKeepsTheUndoHistoryBounded)
     int largestTransaction = 0, transactionsStarted = 0, previousCount = 0, flushedChanges = 0;
     // Runs until two new transactions have begun; the deadline only ends a
     // run in which that never happens.
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto deadline = juce::Time::getMillisecondCounter() + testsupport::waitBoundMs;
 
     for (int step = 0; transactionsStarted < 2 && juce::Time::getMillisecondCounter() < deadline; ++step)
     {
@@ -362,7 +362,7 @@ TEST_F (Parameters, HostAutomationWithoutAnEditorKeepsTheUndoHistoryBounded)
     }
 
     ASSERT_TRUE (undo.canUndo()) << "the tree records automation through the undo manager";
-    EXPECT_GE (transactionsStarted, 2) << "no new transactions were begun in 10 s";
+    EXPECT_GE (transactionsStarted, 2) << "no new transactions were begun in " << testsupport::waitBoundMs / 1000 << " s";
     EXPECT_GE (undo.getUndoDescriptions().size(), 2);
     // About one second's worth of changes at most sits in one transaction.
     EXPECT_LT (largestTransaction, flushedChanges * 3 / 4);
