@@ -204,7 +204,7 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
     ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::panelPollMs));
     holder.addPreset ("Aardvark", presetTree (0.9f, 0, 2.9f));
     editor.setVisible (true);
-    sendWindowRequests();
+    testsupport::sendWindowRequests();
     ASSERT_TRUE (testsupport::pumpUntil ("the menus to list the folder again", [&] { return panel.presetBar.presetCombo.getNumItems() == 5; }));
     holder.settle();
 

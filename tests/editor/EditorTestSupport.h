@@ -180,11 +180,6 @@ namespace editortest
         return viewable;
     }
 
-    // JUCE leaves a window's map or unmap in Xlib's buffer until it next
-    // talks to the server; asking where the pointer is takes a round trip,
-    // which sends them.
-    inline void sendWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
-
     // A real editor, opened the way a host opens it, on a processor whose
     // shared documents folder is temporary. Dialogs and warnings are recorded
     // instead of shown; the timers run only when the test pumps messages.
@@ -244,7 +239,7 @@ namespace editortest
         // next look after the mapping is the one that sees it.
         void seenByThePanel()
         {
-            sendWindowRequests();
+            testsupport::sendWindowRequests();
             ASSERT_TRUE (testsupport::pumpUntil ("the X server to map the editor's window",
                                                  [this] { return viewableOnServer (*editor); }));
             ASSERT_TRUE (testsupport::pumpPastTimers (panelPollMs));

@@ -1022,7 +1022,7 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
             // The panel's answer from the X server may be one poll old: its
             // next poll, once the server shows the window as it now stands,
             // sees it so.
-            sendWindowRequests();
+            testsupport::sendWindowRequests();
             ASSERT_TRUE (testsupport::pumpUntil ("the X server to show the window as it now stands",
                                                  [&] { return viewableOnServer (*holder.editor) == shown; }));
             ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::panelPollMs));

@@ -93,7 +93,7 @@ TEST (HostedEditor, OpensResizesAndClosesRepeatedlyWhileTheHostChangesParameters
         // trip while it still exists.
         editor->setVisible (false);
         editor->removeFromDesktop();
-        testsupport::sendHostWindowRequests();
+        testsupport::sendWindowRequests();
         EXPECT_TRUE (testsupport::pumpUntilIdle());
         editor.reset();
         EXPECT_TRUE (testsupport::pumpUntilIdle());

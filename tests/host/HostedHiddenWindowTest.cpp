@@ -88,7 +88,7 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
     const auto show = [&] (bool shown)
     {
         window->setVisible (shown);
-        sendHostWindowRequests();
+        sendWindowRequests();
         ASSERT_TRUE (pumpUntil (shown ? "the plug-in's window to be seen" : "the plug-in's window to be hidden", [&]
         {
             return shown ? pluginWindows.allSeenIn (*window) : pluginWindows.noneSeenIn (*window);
@@ -134,7 +134,7 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
 
     window->setVisible (false);
     window->removeFromDesktop();
-    sendHostWindowRequests();
+    sendWindowRequests();
     EXPECT_TRUE (pumpUntilIdle());
     window.reset();
     EXPECT_TRUE (pumpUntilIdle());

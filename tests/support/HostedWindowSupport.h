@@ -164,15 +164,15 @@ namespace testsupport
                 return 0;
 
             const auto mask = xcb_get_setup (connection)->resource_id_mask;
+            const auto testClient = xcb_get_setup (connection)->resource_id_base & ~mask;
             const auto hostClient = (uint32_t) (juce::pointer_sized_uint) hostWindow.getWindowHandle() & ~mask;
             int count = 0;
 
             for (const auto& [client, window] : questions)
             {
                 const auto aboutThePlugin = std::find (windows.begin(), windows.end(), window) != windows.end();
-                const auto theTests = client == (xcb_get_setup (connection)->resource_id_base & ~mask) || client == hostClient;
 
-                if (aboutThePlugin && ! theTests && client != (window & ~mask))
+                if (aboutThePlugin && client != testClient && client != hostClient && client != (window & ~mask))
                     ++count;
             }
 
@@ -418,12 +418,6 @@ namespace testsupport
         JUCE_DECLARE_NON_COPYABLE (PluginWindows)
     };
 
-    // JUCE leaves a window's map or unmap in Xlib's buffer until it next
-    // talks to the server, which a hidden window may not do for seconds;
-    // a host's toolkit sends its requests before it waits. Asking where
-    // the pointer is takes a round trip, which sends them.
-    inline void sendHostWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
-
     // Runs the message loop until the plug-in has asked the server about
     // its window `looks` times since the server carried out what was sent
     // before (so with the window as the server now holds it), and then
@@ -431,7 +425,7 @@ namespace testsupport
     inline void letThePluginLook (PluginWindows& windows, juce::Component& hostWindow, int looks = 1)
     {
         ASSERT_TRUE (windows.canWatchQuestions()) << "the X server shows no client's requests (no RECORD extension)";
-        sendHostWindowRequests();
+        sendWindowRequests();
         windows.markQuestions();
         ASSERT_TRUE (pumpUntil ("the plug-in to look at its window", [&] { return windows.questionsSinceMark (hostWindow) >= looks; }));
         ASSERT_TRUE (pumpUntilIdle());

@@ -137,6 +137,12 @@ namespace testsupport
         return ::testing::AssertionSuccess();
     }
 
+    // JUCE leaves a window's map or unmap in Xlib's buffer until it next
+    // talks to the server, which a hidden window may not do for seconds; a
+    // host's toolkit sends its requests before it waits. Asking where the
+    // pointer is takes a round trip, which sends them.
+    inline void sendWindowRequests()    { juce::Desktop::getInstance().getMousePosition(); }
+
     // Runs the message loop until everything posted before the call has run,
     // and with `rounds` > 1 what that posted in turn: a message posted behind
     // it is dispatched last, the queue being first in, first out. For a check

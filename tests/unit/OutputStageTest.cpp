@@ -49,7 +49,8 @@ namespace
     // gain each round the noisy sample once, the gain rounds the clean one,
     // and the mixer may round each once more: half a float step apiece, of a
     // value no larger than the clean sample and the reach together (the
-    // output gain is one or more, so the sample before it is no larger).
+    // output stage's gain is one or more here, so the sample before it is
+    // no larger).
     double noiseAllowance (double reach, float clean)
     {
         return reach + 4.0 * std::numeric_limits<float>::epsilon() * ((double) std::abs (clean) + reach);
@@ -65,8 +66,8 @@ namespace
 
         for (int i = 0; i < clean.getNumSamples(); ++i)
         {
-            const auto clean_i = clean.getSample (channel, i);
-            const auto excess = std::abs ((double) noisy.getSample (channel, i) - clean_i) - noiseAllowance (reach, clean_i);
+            const auto cleanSample = clean.getSample (channel, i);
+            const auto excess = std::abs ((double) noisy.getSample (channel, i) - cleanSample) - noiseAllowance (reach, cleanSample);
 
             if (excess > worst.first)
                 worst = { excess, i };

@@ -639,32 +639,6 @@ TEST (RestoredQTable, APartialTablePlaysEachValueAtItsPositionAndItsSaveKeepsThe
     }
 }
 
-namespace
-{
-    // The table a reader takes from the tree: for each position the last child
-    // of its tag, compared ignoring case.
-    juce::Array<float> treeQValuesAsRead (const juce::ValueTree& root)
-    {
-        juce::Array<float> values;
-
-        for (int k = 0; k < 14; ++k)
-        {
-            juce::ValueTree holder;
-
-            for (const auto& child : root)
-                if (child.getType().toString().equalsIgnoreCase ("QVALUES" + juce::String (k)))
-                    holder = child;
-
-            if (! holder.isValid())
-                break;
-
-            values.add ((float) (double) holder.getProperty ("value"));
-        }
-
-        return values;
-    }
-}
-
 // A state may name position k twice, or in other letters: the reader takes
 // the last child of the tag, compared ignoring case. A draw writes that child,
 // so that what is saved after it plays the drawn table.
@@ -726,10 +700,7 @@ TEST (RestoredQTable, ADrawAfterARestoreWithARepeatedTagIsWhatTheSavePlays)
             EXPECT_EQ (reloaded->getActiveQTable(), drawn);
 
             // Once the message thread has written the draw into the live tree, too.
-            ASSERT_TRUE (testsupport::pumpUntil ("the draw in the live tree", [&]
-            {
-                return treeQValuesAsRead (processor->treeState.state) == drawn;
-            }));
+            ASSERT_TRUE (pumpPastTheInstancesTreeWrites());
 
             processor->getStateInformation (saved);
             ProcessorHolder again;
