@@ -30,6 +30,11 @@ namespace
         return nullptr;
     }
 
+    // A whole period of the dialogs' own timers: the file browser looks at
+    // its folder every 2 s, the windows at their focus 1.7 s apart at most.
+    // A check that no answer came waits past it.
+    constexpr int dialogTimersMs = 2000;
+
     // The dialog of that title on the display, once it is there.
     template <typename Type>
     Type* awaitWindow (const juce::String& title)
@@ -61,8 +66,10 @@ TEST (PresetDialogs, TheSavePanelOpensAsynchronouslyAndAnswersWithTheChosenFile)
     auto* box = awaitWindow<juce::FileChooserDialogBox> ("Save current state");
     ASSERT_NE (box, nullptr);
 
-    // Nothing waits for the user: no answer, whatever the opening posted.
+    // Nothing waits for the user: no answer, whatever the opening posted or
+    // the dialog's timers do.
     ASSERT_TRUE (testsupport::drainMessages (2));
+    ASSERT_TRUE (testsupport::pumpPastTimers (dialogTimersMs));
     EXPECT_EQ (answers, 0);
     ASSERT_NE (dialogs.getOpenChooser(), nullptr);
     ASSERT_EQ (findWindow<juce::FileChooserDialogBox> ("Save current state"), box);
@@ -105,8 +112,9 @@ TEST (PresetDialogs, ClosingWithThePanelOpenDropsTheAnswer)
     }
 
     // The panel's end reports through the message loop: once that has run,
-    // an answer would be in.
+    // and the timers of what was left of it, an answer would be in.
     ASSERT_TRUE (testsupport::drainMessages (2));
+    ASSERT_TRUE (testsupport::pumpPastTimers (dialogTimersMs));
     EXPECT_EQ (answers, 0);
     EXPECT_EQ (findWindow<juce::FileChooserDialogBox> ("Save current state"), nullptr);
 }
@@ -127,6 +135,7 @@ TEST (PresetDialogs, WarningAndQuestionAreAsynchronousAlertWindows)
     auto* question = awaitWindow<juce::AlertWindow> ("File already exists");
     ASSERT_NE (question, nullptr);
     ASSERT_TRUE (testsupport::drainMessages (2));
+    ASSERT_TRUE (testsupport::pumpPastTimers (dialogTimersMs));
     EXPECT_EQ (answer, -1);
     question->exitModalState (1);
     ASSERT_TRUE (testsupport::pumpUntil ("the answer to the question", [&] { return answer != -1; }));

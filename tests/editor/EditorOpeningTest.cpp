@@ -94,6 +94,8 @@ TEST_F (EditorOpening, OpeningAndTheSlidersCatchingUpChangeNothing)
     panel.morphSlider.setValue (0.3, juce::sendNotificationSync);
     paintAndTick();
 
+    // Nor later, from the morph's look, the bar's tick or another timer.
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_EQ (testsupport::saveText (processor), restored);
     EXPECT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
     EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
@@ -113,6 +115,7 @@ TEST_F (EditorOpening, ARestoreWhileOpenIsShownNotMorphedAndTheHostsMorphBlendsF
     host.join();
     const auto restored = testsupport::saveText (processor);
     paintAndTick();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
 
     EXPECT_EQ (testsupport::saveText (processor), restored);
     EXPECT_NEAR (wetDry(), 0.234f, 1.0e-6f);
@@ -148,6 +151,7 @@ TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
     // A restore of a state whose morph stands elsewhere keeps its own knobs.
     restoreProject (processor);
     paintAndTick();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_NEAR (wetDry(), 0.234f, 1.0e-6f);
 
     // The toggle brings each slot back as it was, never a blend at its
@@ -155,11 +159,13 @@ TEST_F (EditorOpening, RestoresOnTheMessageThreadAndTheABToggleAreNoMorphMove)
     panel.abToggle.setToggleState (false, juce::dontSendNotification);
     panel.buttonClicked (&panel.abToggle);
     paintAndTick();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
 
     panel.abToggle.setToggleState (true, juce::dontSendNotification);
     panel.buttonClicked (&panel.abToggle);
     paintAndTick();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_NEAR (wetDry(), 0.234f, 1.0e-6f);
 
     // The user's next drag is a morph move again.
@@ -182,6 +188,7 @@ TEST_F (EditorOpening, APickThatLoadsNothingInAChangedFolderLeavesTheMorphOnTheL
     holder.addPreset ("Aardvark", presetTree (0.9f, 0, 2.9f));
     panel.presetBar.presetCombo.setSelectedItemIndex (2, juce::sendNotificationSync);
     paintAndTick();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     ASSERT_EQ (panel.presetBar.presetCombo.getText(), "Alpha");
 
     dragMorphTo (0.5);
@@ -207,6 +214,7 @@ TEST_F (EditorOpening, ShownAgainBothMenusListTheFolderQuietly)
     testsupport::sendWindowRequests();
     ASSERT_TRUE (testsupport::pumpUntil ("the menus to list the folder again", [&] { return panel.presetBar.presetCombo.getNumItems() == 5; }));
     holder.settle();
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
 
     // Listed, on the same files, Alpha's new position stored; nothing loaded.
     EXPECT_EQ (panel.presetBar.presetCombo.getNumItems(), 5);

@@ -141,6 +141,9 @@ TEST_F (EditorPanel, ReopeningKeepsTheSlotsAndTheActiveOneWithoutSwapping)
 
     const auto before = allParameters (holder.proc());
     auto& reopened = open();
+
+    // It swaps and changes nothing, not even once its timers have run.
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_FALSE (reopened.abToggle.getToggleState());
     EXPECT_EQ (reopened.abCopySkin.copyDirection, 1);
     EXPECT_EQ (holder.proc().activeStateSlot, 0);
@@ -204,6 +207,7 @@ TEST_F (EditorPanel, HelpOpensTheManualThroughTheOpenerOrWarnsWhenItIsMissing)
         holder.dialogs->warnings.clear();
         c.make();
         panel.menuItemChosen (1);
+        holder.letTimersRun (EditorHolder::openerPollMs);   // nor later, from the opener's poll
         EXPECT_TRUE (launched.isEmpty()) << c.what;
         EXPECT_EQ (holder.dialogs->warnings.joinIntoString ("\n"), "Warning|Help file does not exist!") << c.what;
         ::unlink (manual.getFullPathName().toRawUTF8());
@@ -216,6 +220,7 @@ TEST_F (EditorPanel, HelpOpensTheManualThroughTheOpenerOrWarnsWhenItIsMissing)
     holder.dialogs->warnings.clear();
     ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4"));
     panel.menuItemChosen (1);
+    holder.letTimersRun (EditorHolder::openerPollMs);
     EXPECT_EQ (launched, juce::StringArray (opener.getFullPathName(), manual.getFullPathName()));
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
 
@@ -224,11 +229,13 @@ TEST_F (EditorPanel, HelpOpensTheManualThroughTheOpenerOrWarnsWhenItIsMissing)
     ASSERT_TRUE (real.createSymbolicLink (manual, true));
     launched.clear();
     panel.menuItemChosen (1);
+    holder.letTimersRun (EditorHolder::openerPollMs);
     EXPECT_EQ (launched, juce::StringArray (opener.getFullPathName(), manual.getFullPathName()));
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
 
     launched.clear();
     panel.menuItemChosen (0);   // dismissed: nothing
+    holder.letTimersRun (EditorHolder::openerPollMs);
     EXPECT_TRUE (launched.isEmpty());
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
 }
@@ -244,6 +251,7 @@ TEST_F (EditorPanel, HelpWithoutAnOpenerSaysSoAndWhereTheManualIs)
     ASSERT_TRUE (manual.getParentDirectory().createDirectory());
     ASSERT_TRUE (manual.replaceWithText ("%PDF-1.4"));
     panel.menuItemChosen (1);
+    holder.letTimersRun (EditorHolder::openerPollMs);
 
     EXPECT_FALSE (launched);
     ASSERT_EQ (holder.dialogs->warnings.size(), 1);
@@ -364,26 +372,32 @@ TEST_F (EditorPanel, AnOpenerThatHasEndedIsReapedWithoutAnotherHelp)
     ASSERT_TRUE (juce::File ("/bin/sh").createSymbolicLink (bin.getChildFile ("xdg-open"), false));
     const ArgumentListOpener::ScopedLookup lookup ([&] { return ArgumentListOpener::findOpenerOnPath (bin.getFullPathName()); });
 
-    // It reads a line from a pipe that the test holds open for writing: it
-    // ends once the test writes, or closes the pipe by ending itself.
+    // It reads a line from a pipe that the test holds open for writing
+    // until the opener is reaped, so that a stand-in that starts late still
+    // finds a writer and the line; having read it, it leaves a file behind
+    // and ends well. The script's lines end as the shell reads them.
     const auto pipe = holder.documents.folder.getChildFile ("let-go");
+    const auto readTheLine = holder.documents.folder.getChildFile ("read-the-line");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const int letGo = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
     ASSERT_GE (letGo, 0);
 
     ASSERT_TRUE (juce::File (panel.manualFile).getParentDirectory().createDirectory());
-    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("read line < '" + pipe.getFullPathName() + "'\n"));
+    ASSERT_TRUE (juce::File (panel.manualFile).replaceWithText ("read line < '" + pipe.getFullPathName() + "' && : > '"
+                                                                    + readTheLine.getFullPathName() + "'\n",
+                                                                false, false, "\n"));
     ASSERT_EQ (ArgumentListOpener::openersStillRunning(), 0);
     panel.menuItemChosen (1);
     EXPECT_TRUE (holder.dialogs->warnings.isEmpty());
     EXPECT_EQ (ArgumentListOpener::openersStillRunning(), 1);
     EXPECT_EQ (childrenBut ("gsettings"), 1);
+    EXPECT_FALSE (readTheLine.exists());
 
     EXPECT_EQ (::write (letGo, "\n", 1), 1);
-    ::close (letGo);
-
     EXPECT_TRUE (testsupport::pumpUntil ("the opener that has ended to be reaped",
                                          [] { return ArgumentListOpener::openersStillRunning() == 0; }));
+    ::close (letGo);
+    EXPECT_TRUE (readTheLine.existsAsFile()) << "the stand-in ended before the test let it go";
 
     // No child left, not even a zombie: the opener was waited for. JUCE's own
     // look at the desktop's theme when the editor opens is left out: on a

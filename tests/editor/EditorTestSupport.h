@@ -248,6 +248,33 @@ namespace editortest
         // The panel asks the X server about its window this often.
         static constexpr int panelPollMs = 200;
 
+        // A whole period of each timer that the editor and its processor run
+        // on their own. A check that something did not happen waits past
+        // those that could do it, counted from where the action that could
+        // set it off is done.
+        static constexpr int morphLookMs = 25;
+        static constexpr int meterMs = 60;
+        static constexpr int processorTickMs = 100;   // queued tree writes, the undo history
+        static constexpr int openerPollMs = 200;      // reaps the manual's opener
+        static constexpr int treeFlushMs = 500;       // the parameter tree's own, when idle
+        static constexpr int flashMs = 30 * 17;       // the A/B copy's flash
+        static constexpr int presetBarTickMs = 1000;  // ends the red dot's quiet time
+        static constexpr int panelTickMs = 3000;      // marks the editor ready (draws); the flash takes it over
+
+        // The longest of them: past it, every timer of the open editor and
+        // its processor has had a whole period.
+        static constexpr int everyTimerMs = panelTickMs;
+
+        // For a check that something did not happen: what was posted runs,
+        // then the message loop runs past every timer due within
+        // `milliseconds`, then what those posted runs.
+        void letTimersRun (int milliseconds)
+        {
+            catchUp();
+            ASSERT_TRUE (testsupport::pumpPastTimers (milliseconds));
+            catchUp();
+        }
+
         // Off the screen again, as a host takes its window down before it goes.
         void takeOffScreen()
         {
@@ -306,6 +333,12 @@ namespace editortest
 
 namespace editortest
 {
+    // For a check that something did not happen where no panel runs (a bar or
+    // a menu on its own, with the bar's timer stopped): only the processor's
+    // timers run, its tick and the parameter tree's flush, the longer; the
+    // loop runs past a whole period of both.
+    inline void letTheProcessorsTimersRun()    { ASSERT_TRUE (testsupport::pumpPastTimers (EditorHolder::treeFlushMs)); }
+
     // What JUCE's VST3 wrapper does when the host sizes its window without
     // asking (onSize with no checkSizeConstraint before it): its content
     // component takes the host's size, and its resized() sets the editor's

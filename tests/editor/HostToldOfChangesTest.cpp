@@ -163,9 +163,17 @@ TEST_F (HostToldOfChanges, AUsersActionThatChangesWhatTheStateHoldsBeyondThePara
         settle();
 
         if (c.tells)
+        {
             EXPECT_GE (changes.count.load(), 1);
+        }
         else
+        {
+            // Not even late: past the bar's tick, the flash and every other
+            // timer that runs after a user's action have had their turn (the
+            // panel's own first tick is waited past below, after an opening).
+            holder.letTimersRun (EditorHolder::presetBarTickMs);
             EXPECT_EQ (changes.count.load(), 0);
+        }
 
         holder.proc().removeListener (&changes);
     }
@@ -210,9 +218,9 @@ TEST_F (HostToldOfChanges, OpeningRestoringShowingAgainAndPaintingTellTheHostNot
     holder.close();
     openOnScreen();
 
-    // Past every timer of the opened editor, the preset bar's quiet second
-    // the longest of them, and what they posted.
-    ASSERT_TRUE (testsupport::pumpPastTimers (1000));
+    // Past a whole period of every timer of the opened editor, the panel's
+    // own tick the longest of them, and what they posted.
+    holder.letTimersRun (EditorHolder::everyTimerMs);
     settle();
 
     EXPECT_EQ (changes.count.load(), 0);

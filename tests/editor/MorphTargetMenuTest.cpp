@@ -70,6 +70,7 @@ TEST_F (MorphTargetMenu, OpensOnTheStoredNameIgnoringCaseAndLeavesTheStateAsItWa
         SCOPED_TRACE (c.stored);
         storeTarget (c.id, c.stored);
         openMenu();
+        letTheProcessorsTimersRun();
 
         EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), c.selected);
         EXPECT_EQ (menu->morphChanged, 0);
@@ -82,6 +83,7 @@ TEST_F (MorphTargetMenu, OpensOnTheStoredNameIgnoringCaseAndLeavesTheStateAsItWa
     // No child at all: "Default", and none is made.
     processor->treeState.state.removeChild (processor->treeState.state.getChildWithName ("EXTRA2"), nullptr);
     openMenu();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (menu->getMorphPresetName(), "Default");
     EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), 0);
     EXPECT_FALSE (processor->treeState.state.getChildWithName ("EXTRA2").isValid());
@@ -126,6 +128,7 @@ TEST_F (MorphTargetMenu, AnEmptyFolderShowsNothingAndStoresNothing)
 
     storeTarget ("morphpresetindex", "Bravo");
     openMenu();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (menu->morphCombo.getSelectedItemIndex(), -1);
     EXPECT_EQ (menu->morphChanged, 0);
     EXPECT_EQ (childProperty (*processor, "EXTRA2", "value"), "Bravo");

@@ -45,6 +45,12 @@ namespace
             panel().followMorph();
         }
 
+        // Before a check that a knob or a menu did not move: a whole period
+        // of every timer that could still move it has passed, the preset
+        // bar's second covering the morph's look, the window's poll, the
+        // processor's tick and the parameter tree's flush.
+        void letTimersRun()    { holder.letTimersRun (EditorHolder::presetBarTickMs); }
+
         EditorHolder holder;
     };
 }
@@ -115,6 +121,7 @@ TEST_F (Morph, AnEntryMissingFromOneFileLeavesItsKnobAlone)
     panel().outputGainKnob.setValue (0.7, juce::dontSendNotification);
     const auto before = panel().outputGainKnob.getValue();
     morphTo (0.5);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.5, 1.0e-6);
     EXPECT_EQ (panel().outputGainKnob.getValue(), before);
 }
@@ -124,6 +131,7 @@ TEST_F (Morph, CapitalIdsArePairedButMoveNoControl)
     openWith (param ("LPASS", 0.2f) + param ("hpass", 0.2f), param ("LPASS", 0.8f) + param ("hpass", 0.8f));
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     morphTo (0.5);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
     EXPECT_NEAR (panel().highPassKnob.getValue(), 0.5, 1.0e-6);
 }
@@ -143,11 +151,16 @@ TEST_F (Morph, NothingSelectedFallsBackToTheFirstPreset)
     morphTo (0.25);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.65, 1.0e-6);
 
+    // That blend's writes land first, so that they are not taken for a move
+    // of the step below.
+    holder.catchUp();
+
     // A current preset whose file is no preset is no stand-in for another:
     // nothing moves.
     holder.presetFolder().getChildFile ("Target.Qampreset").replaceWithText ("not a state block");
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     morphTo (0.3);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 }
 
@@ -157,11 +170,13 @@ TEST_F (Morph, ADisabledSliderMovesNothing)
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     panel().morphSlider.setEnabled (false);
     morphTo (0.5);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 
     panel().morphSlider.setEnabled (true);
     panel().setEnabled (false);   // a disabled parent counts too
     morphTo (0.5);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 }
 
@@ -175,6 +190,7 @@ TEST_F (Morph, PaintReappliesAfterASelectionButATargetChangeWaitsForOne)
     panel().morphTargetMenu.morphChanged = 1;
     panel().presetBar.comboChangeCount = 1;
     holder.snapshot();
+    letTimersRun();
     EXPECT_EQ (panel().morphTargetMenu.morphChanged, 1);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 
@@ -250,12 +266,14 @@ namespace
         FilterBankGui& openEditor()
         {
             holder.openOnScreen();
-            EXPECT_TRUE (testsupport::pumpPastTimers (morphLookMs));
+            EXPECT_TRUE (testsupport::pumpPastTimers (EditorHolder::morphLookMs));
             return holder.panel();
         }
 
-        // The morph's watch looks this often.
-        static constexpr int morphLookMs = 25;
+        // Once the knobs were found finite at once: a whole period of every
+        // timer that could still blend them has passed, the preset bar's
+        // second covering the morph's look and what the knobs' writes set off.
+        void letTimersRun()    { holder.letTimersRun (EditorHolder::presetBarTickMs); }
 
         // What the attachments make of the knobs, once their messages ran:
         // the blend's writes, and what those posted.
@@ -313,6 +331,7 @@ TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesNothing)
     holder.snapshot();
     ASSERT_TRUE (knobsAreFinite (panel));
 
+    letTimersRun();
     expectFiniteParametersAfterwards();
     EXPECT_EQ (allParametersButPosition (processor), before);
 }
@@ -331,6 +350,7 @@ TEST_P (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)
     holder.snapshot();
     ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
     ASSERT_TRUE (knobsAreFinite (panel));
+    letTimersRun();
     EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
     EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
 
@@ -349,6 +369,7 @@ TEST_P (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
         panel.morphSlider.setValue (t, juce::sendNotificationSync);
         panel.followMorph();
         ASSERT_TRUE (knobsAreFinite (panel)) << t;
+        letTimersRun();
         EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
         EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
     }
@@ -365,6 +386,7 @@ TEST_F (Morph, TheTargetIsTheFileTheMenuShows)
     // Another instance adds a preset that sorts before "Target".
     holder.addPreset ("Aardvark", tree (param ("lpass", 0.5f)));
     morphTo (1.0);
+    letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.8, 1.0e-6);
     EXPECT_EQ (panel().morphTargetMenu.morphCombo.getText(), "Target");
 
@@ -380,6 +402,7 @@ TEST_F (Morph, TheTargetIsTheFileTheMenuShows)
 
         panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
         morphTo (0.5);
+        letTimersRun();
         EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
     }
 }

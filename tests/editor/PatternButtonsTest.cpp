@@ -216,6 +216,11 @@ TEST_F (PatternButtons, TwoLitStayLitAndPlayTheFirstOfThemWhateverTheWindowDoes)
 
                 settle();
 
+                // What the window does later is no click either: past the
+                // bar's tick, every timer that could write a button or tell
+                // the host has had its turn.
+                holder.letTimersRun (EditorHolder::presetBarTickMs);
+
                 EXPECT_EQ (stored(), lit);
                 EXPECT_EQ (mirrors(), lit);
                 EXPECT_EQ (shown (panel), (std::array<bool, 4> { lit[0] > 0.5f, lit[1] > 0.5f, lit[2] > 0.5f, lit[3] > 0.5f }));
@@ -247,6 +252,11 @@ TEST_F (PatternButtons, AClickLightsItsButtonAloneAndAClickOnALitOneChangesNothi
 
         juce::Button* buttons[] { &panel.aButton, &panel.bButton, &panel.cButton, &panel.randButton };
         click (*buttons[c.clicked]);
+
+        // Nor does anything follow later: past the bar's tick, every timer
+        // that could write a button, tell the host or draw (the editor counts
+        // as ready already) has had its turn.
+        holder.letTimersRun (EditorHolder::presetBarTickMs);
 
         EXPECT_EQ (stored(), litAlone (c.clicked));
         EXPECT_EQ (gestures.begun, c.written);
@@ -320,6 +330,11 @@ TEST_F (PatternButtons, EveryAccessibilityActionOnALampDoesWhatAClickDoes)
             handler->getActions().invoke (action);
             settle();
 
+            // Nor does anything follow later: past the bar's tick, every
+            // timer that could write a button or tell the host has had its
+            // turn.
+            holder.letTimersRun (EditorHolder::presetBarTickMs);
+
             EXPECT_EQ (stored(), litAlone (c.clicked));
             EXPECT_EQ (gestures.begun, c.written);
             EXPECT_EQ (shown (panel), (std::array<bool, 4> { c.clicked == 0, c.clicked == 1, c.clicked == 2, c.clicked == 3 }));
@@ -365,6 +380,10 @@ TEST_F (PatternButtons, APressBeforeTheWindowShowsTheHostsChangeStillLightsItsBu
 
         pressWithTheMouse (*buttonsOf (panel)[c.pressed]);
         settle();
+
+        // Nor does the host's change come back later from one of the
+        // editor's timers: the bar's is the longest that could bring it.
+        holder.letTimersRun (EditorHolder::presetBarTickMs);
 
         EXPECT_EQ (stored(), litAlone (c.pressed));
         EXPECT_EQ (mirrors(), litAlone (c.pressed));

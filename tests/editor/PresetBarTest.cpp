@@ -125,6 +125,7 @@ TEST_F (PresetBar, OpensOnTheStoredPositionWithoutTouchingTheParameters)
     const auto before = allParameters (*processor);
 
     openBar();
+    letTheProcessorsTimersRun();
 
     EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta");
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 2);
@@ -155,6 +156,7 @@ TEST_F (PresetBar, OpeningStandsOnTheStatesPresetByNameAndLoadsNothing)
     setParameter (*processor, "wetdry", 0.77f);
 
     openBar();
+    letTheProcessorsTimersRun();
 
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 4);
     EXPECT_NEAR (wetDry(), 0.77f, 1.0e-6f);
@@ -168,6 +170,7 @@ TEST_F (PresetBar, OpeningStandsOnTheStatesPresetByNameAndLoadsNothing)
     bar.reset();
     processor->treeState.state.getChildWithName ("PRESETNAME").setProperty ("id", "Gone", nullptr);
     openBar();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), -1);
     EXPECT_EQ (bar->presetCombo.getText(), "Gone");
     EXPECT_EQ (storedPosition(), 4);
@@ -182,6 +185,7 @@ TEST_F (PresetBar, PickLoadsWithItsQValuesAndRepickDropsEdits)
     ASSERT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
 
     pick (3);
+    letTheProcessorsTimersRun();
     EXPECT_NEAR (wetDry(), 0.3f, 1.0e-6f);
     EXPECT_EQ (processor->qValuesRand.toArray(), qTableFor (2.3f));
     EXPECT_EQ (storedPosition(), 3);
@@ -257,6 +261,7 @@ TEST_F (PresetBar, NextWithNothingSelectedPicksTheFirstAndTheFirstPickLoads)
     processor->treeState.state.removeChild (processor->treeState.state.getChildWithName ("PRESETNAME"), nullptr);
     processor->currentPresetIndex.store (7.0f);
     openBar();
+    letTheProcessorsTimersRun();
     ASSERT_EQ (bar->presetCombo.getSelectedItemIndex(), -1);
     EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
 
@@ -282,6 +287,7 @@ TEST_F (PresetBar, SaveWritesTheSelectedPresetWithItsNameAndALoweredDot)
 
     const auto others = readBytes (folder.getChildFile ("Charlie.Qampreset"));
     click (bar->saveButton);
+    letTheProcessorsTimersRun();
 
     const auto xml = readPreset (folder.getChildFile ("Bravo.Qampreset"));
     ASSERT_NE (xml, nullptr);
@@ -310,6 +316,7 @@ TEST_F (PresetBar, SaveWithNothingSelectedWritesAndClaimsNothing)
                                                                           .setProperty ("value", 1, nullptr);
     processor->changeCounter = 5;
     click (bar->saveButton);
+    letTheProcessorsTimersRun();
 
     EXPECT_EQ (bar->savedFlag, 0);
     EXPECT_EQ (bar->getRedDotState(), 1);
@@ -337,6 +344,7 @@ TEST_F (PresetBar, AFailedSaveWarnsAndChangesNothing)
     alpha.setReadOnly (true);
     click (bar->saveButton);
     alpha.setReadOnly (false);
+    letTheProcessorsTimersRun();
 
     EXPECT_EQ (dialogs->warnings.joinIntoString ("\n"), "Error whilst saving|Couldn't write to the specified file!");
     EXPECT_EQ (readBytes (alpha), bytes);
@@ -362,6 +370,7 @@ TEST_F (PresetBar, SaveUnderANewNameThatSortsFirstSelectsItAndMovesTheCurrentOne
 
     answerSave (*dialogs, folder.getChildFile ("Aardvark"));   // the extension is added
     runPosted();
+    letTheProcessorsTimersRun();
 
     const auto file = folder.getChildFile ("Aardvark.Qampreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -398,6 +407,7 @@ TEST_F (PresetBar, SaveUnderAnExistingNameAsksFirstWhenTheExtensionWasAdded)
     ASSERT_EQ (dialogs->questions.size(), 1);
     answerQuestion (*dialogs, false);
     runPosted();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (readBytes (bravo), bytes);
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
 
@@ -436,6 +446,7 @@ TEST_F (PresetBar, SaveUnderANewNameOutsideTheFolderLoadsNothing)
     click (bar->saveAsButton);
     answerSave (*dialogs, elsewhere.getChildFile ("Delta.Qampreset"));
     runPosted();
+    letTheProcessorsTimersRun();
 
     EXPECT_TRUE (elsewhere.getChildFile ("Delta.Qampreset").existsAsFile());
     EXPECT_NEAR (wetDry(), 0.42f, 1.0e-6f);
@@ -459,6 +470,7 @@ TEST_F (PresetBar, CancelledOrFailedSaveUnderANewNameChangesNothing)
     click (bar->saveAsButton);
     answerSave (*dialogs, {});
     runPosted();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (folderContents (folder), contents);
     EXPECT_EQ (bar->getRedDotState(), 1);
     EXPECT_EQ (childProperty (*processor, "PRESETNAME", "id"), "Alpha");
@@ -470,6 +482,7 @@ TEST_F (PresetBar, CancelledOrFailedSaveUnderANewNameChangesNothing)
     answerSave (*dialogs, locked.getChildFile ("New.Qampreset"));
     runPosted();
     locked.setReadOnly (false);
+    letTheProcessorsTimersRun();
 
     EXPECT_EQ (dialogs->warnings.joinIntoString ("\n"), "Error whilst saving|Couldn't write to the specified file!");
     EXPECT_FALSE (locked.getChildFile ("New.Qampreset").exists());
@@ -491,6 +504,7 @@ TEST_F (PresetBar, AnswersAfterTheBarIsGoneDoNothing)
     const auto contents = folderContents (folder);
     answerSave (*dialogs, folder.getChildFile ("Late"));
     runPosted();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (folderContents (folder), contents);
 }
 
@@ -512,6 +526,7 @@ TEST_F (PresetBar, PresetsAddedOrRemovedBehindTheMenuAreFoundByFile)
     folder.getChildFile ("Bravissimo.Qampreset").deleteFile();
     setParameter (*processor, "wetdry", 0.77f);
     pick (2);
+    letTheProcessorsTimersRun();
     EXPECT_NEAR (wetDry(), 0.77f, 1.0e-6f);
     EXPECT_EQ (menuTexts().joinIntoString ("|"), "Default|Alpha|Bravo|Charlie|Delta");
     EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 3);
@@ -521,6 +536,7 @@ TEST_F (PresetBar, PresetsAddedOrRemovedBehindTheMenuAreFoundByFile)
     addPreset ("Aaa", 0.9f, 2.9f);
     const auto added = readBytes (folder.getChildFile ("Aaa.Qampreset"));
     click (bar->saveButton);
+    letTheProcessorsTimersRun();
     EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Charlie.Qampreset")), "wetdry").getFloatValue(), 0.77f, 1.0e-6f);
     EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Aaa.Qampreset")), "wetdry").getFloatValue(), 0.9f, 1.0e-6f);
     EXPECT_EQ (bar->presetCombo.getText(), "Charlie");
@@ -607,16 +623,19 @@ TEST_F (PresetBar, APickThatLoadsNothingChangesNothing)
 
             // Bravo as the menu shows it, one below Alpha.
             pick (2);
+            letTheProcessorsTimersRun();
             expectNothingChanged();
 
             // Save writes the preset that is loaded, never the one picked.
             click (bar->saveButton);
+            letTheProcessorsTimersRun();
             EXPECT_EQ (readBytes (folder.getChildFile ("Bravo.Qampreset")), bravoBytes);
             EXPECT_NEAR (paramText (*readPreset (folder.getChildFile ("Alpha.Qampreset")), "wetdry").getFloatValue(), 0.9f, 1.0e-6f);
 
             // The item that shows is Alpha's: picking it again reloads Alpha.
             setParameter (*processor, "wetdry", 0.5f);
             repickSelected();
+            letTheProcessorsTimersRun();
             EXPECT_NEAR (wetDry(), 0.9f, 1.0e-6f);
             EXPECT_EQ (bar->getRedDotState(), 0);
 
@@ -669,6 +688,7 @@ TEST_F (PresetBar, PreviousAndNextStepOverFilesThatLoadNothing)
         bar->savedFlag = 0;
 
         click (bar->nextButton);
+        letTheProcessorsTimersRun();
         EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 1);
         EXPECT_EQ (allParameters (*processor), parameters);
         EXPECT_EQ (bar->savedFlag, 0);
@@ -677,6 +697,7 @@ TEST_F (PresetBar, PreviousAndNextStepOverFilesThatLoadNothing)
         pick (0);
         setParameter (*processor, "wetdry", 0.7f);
         click (bar->previousButton);
+        letTheProcessorsTimersRun();
         EXPECT_EQ (bar->presetCombo.getSelectedItemIndex(), 0);
         EXPECT_NEAR (wetDry(), 0.7f, 1.0e-6f);
     }
@@ -710,11 +731,13 @@ TEST_F (PresetBar, RedDotTimeline)
     // Opening: changes before the first tick never light the dot.
     setParameter (*processor, "wetdry", 0.5f);
     paintBar();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (bar->getRedDotState(), 0);
 
     bar->timerCallback();
     EXPECT_EQ (processor->changeCounter.load(), 0);
     paintBar();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (bar->getRedDotState(), 0);
     setParameter (*processor, "wetdry", 0.4f);
     paintBar();
@@ -725,6 +748,7 @@ TEST_F (PresetBar, RedDotTimeline)
     EXPECT_EQ (bar->getRedDotState(), 0);
     setParameter (*processor, "wetdry", 0.3f);
     paintBar();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (bar->getRedDotState(), 0);
     bar->timerCallback();
     bar->timerCallback();   // a second tick does nothing more
@@ -735,6 +759,7 @@ TEST_F (PresetBar, RedDotTimeline)
     // A save lowers it without suspending it.
     click (bar->saveButton);
     paintBar();
+    letTheProcessorsTimersRun();
     EXPECT_EQ (bar->getRedDotState(), 0);
     setParameter (*processor, "wetdry", 0.45f);
     paintBar();
@@ -843,6 +868,9 @@ TEST_F (FactoryPresetsInTheBar, AFreshInstanceOpensWithoutTheRedDotAndAChangeSti
     ASSERT_GE (bar().presetCombo.getNumItems(), 6);
     EXPECT_EQ (bar().presetCombo.getText(), "Default");
 
+    // The panel's timers and the processor's do not light it later either;
+    // the bar's tick, which ends its quiet time, is the test's.
+    holder.letTimersRun (EditorHolder::presetBarTickMs);
     EXPECT_EQ (bar().getRedDotState(), 0);
     EXPECT_EQ (redPixelsInTheDotsCorner(), 0);
 

@@ -125,8 +125,10 @@ TEST (HostedHiddenWindow, TheMorphMovesNoKnobWhileTheHostHidesTheWindow)
 
     EXPECT_EQ (knobValues (*instance), knobs) << "the morph moved the knobs of a hidden window";
 
-    // Shown again: nothing from before is carried out; the next move blends.
+    // Shown again: nothing from before is carried out, not even by the
+    // morph's looks after the poll saw the window again; the next move blends.
     ASSERT_NO_FATAL_FAILURE (show (true));
+    ASSERT_NO_FATAL_FAILURE (letThePluginsTimersRun (pluginWindows, *window, pluginPollMs));
     EXPECT_EQ (knobValues (*instance), knobs) << "showing the window again caught up on a move";
 
     morph->setValueNotifyingHost (0.9f);

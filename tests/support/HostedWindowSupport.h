@@ -432,13 +432,21 @@ namespace testsupport
     }
 
     // Runs the message loop until every timer of the plug-in's that is due
-    // within `milliseconds` from now has run, and what it posted. The
-    // plug-in's own poll tells: its questions come a poll apart at least,
-    // so the last of these comes that much later than the mark; and asked
-    // from the poll's timer, it comes after every timer due before it. One
-    // more covers a question asked between polls.
+    // within `milliseconds` of the call has run, and what it posted. The
+    // plug-in's timers count down on the timer thread of its own copy of
+    // JUCE, whose count can lag far behind the clock (see pumpPastTimers), so
+    // the clock is waited out first. Then the plug-in's poll tells how far its
+    // timers have come: it asks its question from its timer and waits for the
+    // answer, and JUCE puts it behind every timer already due each time it
+    // fires. The first question after the mark is answered after the time;
+    // the poll fires next after that answer, and the count that makes it due
+    // once more comes after that firing: so the count before the fourth
+    // firing read the clock after the time, and that firing puts the poll
+    // behind every timer due by then. The fifth question comes once they have
+    // run.
     inline void letThePluginsTimersRun (PluginWindows& windows, juce::Component& hostWindow, int milliseconds)
     {
-        letThePluginLook (windows, hostWindow, milliseconds / pluginPollMs + 2);
+        ASSERT_TRUE (pumpUntilTheClockReaches (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds));
+        letThePluginLook (windows, hostWindow, 5);
     }
 }

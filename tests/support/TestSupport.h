@@ -162,23 +162,46 @@ namespace testsupport
         return ::testing::AssertionSuccess();
     }
 
-    // Runs the message loop until every timer due within `milliseconds` from
-    // now has fired, then until what those callbacks posted has run. The mark
-    // is a timer of the test's own: JUCE queues a new timer behind every one
-    // due no later and calls due timers in queue order. The timer thread may
-    // have last counted down up to 100 ms ago, which shortens the new timer's
-    // first wait by as much, so the mark is started that much later.
+    // Runs the message loop until the clock has reached `time`.
+    inline ::testing::AssertionResult pumpUntilTheClockReaches (juce::uint32 time)
+    {
+        return pumpUntil ("the clock to pass the time", [time] { return (juce::int32) (juce::Time::getMillisecondCounter() - time) >= 0; });
+    }
+
+    // Runs the message loop until every timer due within `milliseconds` of
+    // the call has fired, then until what those callbacks posted has run.
+    //
+    // JUCE's timer thread counts every countdown down by the time since it
+    // last counted, which can be long ago: once it has posted, it waits up to
+    // 300 ms for a busy message thread, and a process the system stopped
+    // resumes with the whole stop uncounted. A timer started meanwhile has
+    // that taken off its first wait too and falls due early, ahead of timers
+    // it was meant to follow; so the clock itself is waited out first. Then a
+    // mark of the test's own, due every millisecond, fires three times. Its
+    // first firing needs a count after it started; so the count that makes
+    // its second firing due read the clock after the time, and every timer
+    // due by then was counted as due. JUCE puts a timer that has fired behind
+    // every timer that is due, so the mark's second firing puts it behind
+    // them all, and its third comes once they have fired.
     inline ::testing::AssertionResult pumpPastTimers (int milliseconds)
     {
+        if (auto result = pumpUntilTheClockReaches (juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds); ! result)
+            return result;
+
         struct Mark : juce::Timer
         {
-            void timerCallback() override    { stopTimer(); fired = true; }
-            bool fired = false;
+            void timerCallback() override
+            {
+                if (++firings == 3)
+                    stopTimer();
+            }
+
+            int firings = 0;
         } mark;
 
-        mark.startTimer (milliseconds + 100);
+        mark.startTimer (1);
 
-        if (auto result = pumpUntil ("the timers due before a mark of the test's own", [&] { return mark.fired; }); ! result)
+        if (auto result = pumpUntil ("the timers due before a mark of the test's own", [&] { return mark.firings == 3; }); ! result)
             return result;
 
         return drainMessages();

@@ -230,10 +230,66 @@ TEST (ProcessorLifetime, AParameterTreeHeldUpInItsConstructorOffTheMessageThread
 
 namespace
 {
+    pid_t currentThreadId()    { return (pid_t) ::syscall (SYS_gettid); }
+
+    // The word a thread of this process sleeps on in the kernel, while it
+    // waits for a lock or an event; none while it runs or waits on anything
+    // else.
+    std::optional<std::uintptr_t> futexWordOf (pid_t thread)
+    {
+        std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+        long number = -1;
+        std::string firstArgument;
+
+        if (! (syscall >> number >> firstArgument) || number != SYS_futex)
+            return std::nullopt;
+
+        return (std::uintptr_t) std::stoull (firstArgument, nullptr, 16);
+    }
+
+    template <typename Object>
+    bool liesIn (std::uintptr_t word, const Object& object)
+    {
+        const auto begin = reinterpret_cast<std::uintptr_t> (&object);
+        return word >= begin && word < begin + sizeof (Object);
+    }
+
+    // The thread waits for the message thread in a teardown of the instance:
+    // on something of the instance's own, neither its tree nor its state lock.
+    bool waitsForTheMessageThread (pid_t thread, GrendalAudioProcessor& processor)
+    {
+        const auto word = futexWordOf (thread);
+        return word && liesIn (*word, processor) && ! liesIn (*word, processor.treeState)
+               && ! liesIn (*word, processor.getStateLock());
+    }
+
+    // Polls, far more often than a thread changes what it waits for, until
+    // `seen` holds or the bound passes.
+    template <typename Condition>
+    bool watchUntil (Condition&& seen)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (! seen())
+        {
+            if (juce::Time::getMillisecondCounter() - start > testsupport::waitBoundMs)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        return true;
+    }
+}
+
+namespace
+{
     // Runs on the message thread inside the parameter tree's timer tick, where
-    // the tree writes a parameter's new value into itself, and stays there a
-    // while (far less than a teardown waits for the message thread), watching
-    // for the instance's members to go.
+    // the tree writes a parameter's new value into itself, and stays there,
+    // watching for the instance's members to go, until the teardown waits for
+    // the message thread: from then on, nothing of the teardown's runs before
+    // the tick has returned. However late the teardown begins, the watch
+    // lasts until it has come that far.
     struct TreeTickWatcher : juce::ValueTree::Listener
     {
         explicit TreeTickWatcher (const juce::String& id) : parameterId (id) {}
@@ -245,11 +301,21 @@ namespace
                 return;
 
             inTick.signal();
-            sawMembersGo = membersGoing.wait (100);
+
+            const bool watched = watchUntil ([this]
+            {
+                return membersGoing.wait (0)
+                    || (releasing.load() && waitsForTheMessageThread (releasingThread.load(), *processor.load()));
+            });
+
+            sawMembersGo = membersGoing.wait (0);
+            teardownWaited = watched && ! sawMembersGo;
         }
 
         const juce::String parameterId;
-        std::atomic<bool> armed { true }, sawMembersGo { false };
+        std::atomic<GrendalAudioProcessor*> processor { nullptr };
+        std::atomic<pid_t> releasingThread { 0 };
+        std::atomic<bool> armed { true }, releasing { false }, teardownWaited { false }, sawMembersGo { false };
         juce::WaitableEvent inTick, membersGoing;
     };
 
@@ -292,7 +358,9 @@ TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenT
 
     std::thread host ([&]
     {
+        watcher.releasingThread = currentThreadId();
         auto processor = std::make_unique<GrendalAudioProcessor>();
+        watcher.processor = processor.get();
 
         // The live tree's listeners are the message thread's to change.
         juce::WaitableEvent added;
@@ -309,6 +377,7 @@ TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenT
 
         processor->treeState.getParameter (GrendalAudioProcessor::paramOutputGain)->setValueNotifyingHost (0.75f);
         reachedTick = watcher.inTick.wait (30000);
+        watcher.releasing = true;
         processor.reset();
         done.signal();
     });
@@ -320,52 +389,8 @@ TEST (ProcessorLifetime, MembersOutliveATickOfTheParameterTreeThatIsRunningWhenT
     EXPECT_TRUE (testsupport::drainMessages());
 
     EXPECT_TRUE (reachedTick);
+    EXPECT_TRUE (watcher.teardownWaited.load());
     EXPECT_FALSE (watcher.sawMembersGo.load());
-}
-
-namespace
-{
-    pid_t currentThreadId()    { return (pid_t) ::syscall (SYS_gettid); }
-
-    // The word a thread of this process sleeps on in the kernel, while it
-    // waits for a lock or an event; none while it runs or waits on anything
-    // else.
-    std::optional<std::uintptr_t> futexWordOf (pid_t thread)
-    {
-        std::ifstream syscall ("/proc/self/task/" + std::to_string (thread) + "/syscall");
-        long number = -1;
-        std::string firstArgument;
-
-        if (! (syscall >> number >> firstArgument) || number != SYS_futex)
-            return std::nullopt;
-
-        return (std::uintptr_t) std::stoull (firstArgument, nullptr, 16);
-    }
-
-    template <typename Object>
-    bool liesIn (std::uintptr_t word, const Object& object)
-    {
-        const auto begin = reinterpret_cast<std::uintptr_t> (&object);
-        return word >= begin && word < begin + sizeof (Object);
-    }
-
-    // Polls, far more often than a thread changes what it waits for, until
-    // `seen` holds or the bound passes.
-    template <typename Condition>
-    bool watchUntil (Condition&& seen)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-
-        while (! seen())
-        {
-            if (juce::Time::getMillisecondCounter() - start > testsupport::waitBoundMs)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-
-        return true;
-    }
 }
 
 // A tick of the parameter tree that finds nothing to write starts its timer
@@ -417,9 +442,7 @@ TEST (ProcessorLifetime, ATeardownOffTheMessageThreadStopsTheTreesTimerOnlyOnceN
             // the instance's own, neither its tree nor its state lock.
             teardownWaited = watchUntil ([&]
             {
-                const auto word = futexWordOf (releasingThread.load());
-                return releasing.load() && word && liesIn (*word, *processor)
-                       && ! liesIn (*word, processor->treeState) && ! liesIn (*word, processor->getStateLock());
+                return releasing.load() && waitsForTheMessageThread (releasingThread.load(), *processor);
             });
         }
 
