@@ -248,27 +248,26 @@ namespace editortest
         // The panel asks the X server about its window this often.
         static constexpr int panelPollMs = 200;
 
-        // A whole period of each timer that the editor and its processor run
+        // Whole periods of the timers that the editor and its processor run
         // on their own. A check that something did not happen waits past
-        // those that could do it, counted from where the action that could
-        // set it off is done.
+        // those that could do it, counted from the action that could set
+        // them off. The preset bar's tick is the longest of those that run
+        // after a user's action; within it fall the morph's look (25 ms), the
+        // meter (60 ms), the processor's tick (100 ms), the panel's and the
+        // opener's polls (200 ms), the parameter tree's own flush (500 ms when
+        // idle) and the A/B copy's flash (30 ms x 17). The panel's own tick
+        // marks the editor ready this long after it opens, until a flash
+        // takes it over.
         static constexpr int morphLookMs = 25;
-        static constexpr int meterMs = 60;
-        static constexpr int processorTickMs = 100;   // queued tree writes, the undo history
-        static constexpr int openerPollMs = 200;      // reaps the manual's opener
-        static constexpr int treeFlushMs = 500;       // the parameter tree's own, when idle
-        static constexpr int flashMs = 30 * 17;       // the A/B copy's flash
-        static constexpr int presetBarTickMs = 1000;  // ends the red dot's quiet time
-        static constexpr int panelTickMs = 3000;      // marks the editor ready (draws); the flash takes it over
-
-        // The longest of them: past it, every timer of the open editor and
-        // its processor has had a whole period.
-        static constexpr int everyTimerMs = panelTickMs;
+        static constexpr int openerPollMs = 200;
+        static constexpr int treeFlushMs = 500;
+        static constexpr int presetBarTickMs = 1000;
+        static constexpr int panelTickMs = 3000;
 
         // For a check that something did not happen: what was posted runs,
         // then the message loop runs past every timer due within
         // `milliseconds`, then what those posted runs.
-        void letTimersRun (int milliseconds)
+        void letTimersRun (int milliseconds = presetBarTickMs)
         {
             catchUp();
             ASSERT_TRUE (testsupport::pumpPastTimers (milliseconds));

@@ -220,7 +220,7 @@ TEST_F (HostToldOfChanges, OpeningRestoringShowingAgainAndPaintingTellTheHostNot
 
     // Past a whole period of every timer of the opened editor, the panel's
     // own tick the longest of them, and what they posted.
-    holder.letTimersRun (EditorHolder::everyTimerMs);
+    holder.letTimersRun (EditorHolder::panelTickMs);
     settle();
 
     EXPECT_EQ (changes.count.load(), 0);

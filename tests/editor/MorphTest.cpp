@@ -45,12 +45,6 @@ namespace
             panel().followMorph();
         }
 
-        // Before a check that a knob or a menu did not move: a whole period
-        // of every timer that could still move it has passed, the preset
-        // bar's second covering the morph's look, the window's poll, the
-        // processor's tick and the parameter tree's flush.
-        void letTimersRun()    { holder.letTimersRun (EditorHolder::presetBarTickMs); }
-
         EditorHolder holder;
     };
 }
@@ -121,7 +115,7 @@ TEST_F (Morph, AnEntryMissingFromOneFileLeavesItsKnobAlone)
     panel().outputGainKnob.setValue (0.7, juce::dontSendNotification);
     const auto before = panel().outputGainKnob.getValue();
     morphTo (0.5);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.5, 1.0e-6);
     EXPECT_EQ (panel().outputGainKnob.getValue(), before);
 }
@@ -131,7 +125,7 @@ TEST_F (Morph, CapitalIdsArePairedButMoveNoControl)
     openWith (param ("LPASS", 0.2f) + param ("hpass", 0.2f), param ("LPASS", 0.8f) + param ("hpass", 0.8f));
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     morphTo (0.5);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
     EXPECT_NEAR (panel().highPassKnob.getValue(), 0.5, 1.0e-6);
 }
@@ -160,7 +154,7 @@ TEST_F (Morph, NothingSelectedFallsBackToTheFirstPreset)
     holder.presetFolder().getChildFile ("Target.Qampreset").replaceWithText ("not a state block");
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     morphTo (0.3);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 }
 
@@ -170,13 +164,13 @@ TEST_F (Morph, ADisabledSliderMovesNothing)
     panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
     panel().morphSlider.setEnabled (false);
     morphTo (0.5);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 
     panel().morphSlider.setEnabled (true);
     panel().setEnabled (false);   // a disabled parent counts too
     morphTo (0.5);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 }
 
@@ -190,7 +184,7 @@ TEST_F (Morph, PaintReappliesAfterASelectionButATargetChangeWaitsForOne)
     panel().morphTargetMenu.morphChanged = 1;
     panel().presetBar.comboChangeCount = 1;
     holder.snapshot();
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_EQ (panel().morphTargetMenu.morphChanged, 1);
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
 
@@ -270,11 +264,6 @@ namespace
             return holder.panel();
         }
 
-        // Once the knobs were found finite at once: a whole period of every
-        // timer that could still blend them has passed, the preset bar's
-        // second covering the morph's look and what the knobs' writes set off.
-        void letTimersRun()    { holder.letTimersRun (EditorHolder::presetBarTickMs); }
-
         // What the attachments make of the knobs, once their messages ran:
         // the blend's writes, and what those posted.
         void expectFiniteParametersAfterwards()
@@ -331,7 +320,7 @@ TEST_P (MorphNonFinite, OpeningOnSuchAPresetAndTargetMovesNothing)
     holder.snapshot();
     ASSERT_TRUE (knobsAreFinite (panel));
 
-    letTimersRun();
+    holder.letTimersRun();
     expectFiniteParametersAfterwards();
     EXPECT_EQ (allParametersButPosition (processor), before);
 }
@@ -350,7 +339,7 @@ TEST_P (MorphNonFinite, PickingSuchAPresetMovesOnlyFiniteValues)
     holder.snapshot();
     ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Bad");
     ASSERT_TRUE (knobsAreFinite (panel));
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel.highPassKnob.getValue(), 0.8, 1.0e-6);
     EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
 
@@ -369,7 +358,7 @@ TEST_P (MorphNonFinite, DraggingTowardSuchATargetMovesOnlyFiniteValues)
         panel.morphSlider.setValue (t, juce::sendNotificationSync);
         panel.followMorph();
         ASSERT_TRUE (knobsAreFinite (panel)) << t;
-        letTimersRun();
+        holder.letTimersRun();
         EXPECT_NEAR (panel.highPassKnob.getValue(), 0.2 + t * 0.6, 1.0e-6);
         EXPECT_EQ (panel.lowPassKnob.getValue(), lowPassBefore);
     }
@@ -386,7 +375,7 @@ TEST_F (Morph, TheTargetIsTheFileTheMenuShows)
     // Another instance adds a preset that sorts before "Target".
     holder.addPreset ("Aardvark", tree (param ("lpass", 0.5f)));
     morphTo (1.0);
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.8, 1.0e-6);
     EXPECT_EQ (panel().morphTargetMenu.morphCombo.getText(), "Target");
 
@@ -402,7 +391,7 @@ TEST_F (Morph, TheTargetIsTheFileTheMenuShows)
 
         panel().lowPassKnob.setValue (0.9, juce::dontSendNotification);
         morphTo (0.5);
-        letTimersRun();
+        holder.letTimersRun();
         EXPECT_NEAR (panel().lowPassKnob.getValue(), 0.9, 1.0e-6);
     }
 }

@@ -83,14 +83,6 @@ namespace
 
         void settle()    { holder.settle(); }
 
-        // Before a check that what an action left stands (the state, the
-        // knobs, the menus, the red dot): a whole period of every timer that
-        // could still change it has passed. The preset bar's second ends the
-        // red dot's quiet time and covers the morph's look, the window's
-        // poll, the processor's tick (which completes a host's restore) and
-        // the parameter tree's flush.
-        void letTimersRun()    { holder.letTimersRun (EditorHolder::presetBarTickMs); }
-
         // What the user does: a pick in a menu, reported as the menu reports it.
         void pick (int index)          { holder.panel().presetBar.presetCombo.setSelectedItemIndex (index, juce::sendNotificationAsync); settle(); }
         void pickTarget (int index)    { holder.panel().morphTargetMenu.morphCombo.setSelectedItemIndex (index, juce::sendNotificationAsync); settle(); }
@@ -187,7 +179,7 @@ TEST_F (PresetMorph, APresetSavedWithTheMorphAwayFromZeroLoadsAsSaved)
 
         pick (0);
         pick (panel.presetBar.presetFiles.indexOf (saved));
-        letTimersRun();
+        holder.letTimersRun();
         ASSERT_EQ (panel.presetBar.presetCombo.getText(), saved.getFileNameWithoutExtension());
 
         EXPECT_TRUE (standsAsStored (holder.proc(), saved));
@@ -212,7 +204,7 @@ TEST_F (PresetMorph, APresetThatStoresNoMorphPositionIsBlendedWhereTheSliderStan
     drag (0.5);
 
     pick (panel.presetBar.presetFiles.indexOf (file ("Echo")));
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_NEAR (value (P::paramMorphingSlider), 0.5f, 1.0e-6f);
     EXPECT_NEAR (value (P::paramWetDry), 0.225f, 1.0e-6f);
 
@@ -233,7 +225,7 @@ TEST_F (PresetMorph, APickThatKeepsTheTargetIsBlendedWhereTheSliderStands)
     ASSERT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
 
     pick (panel.presetBar.presetFiles.indexOf (file ("Foxtrot")));
-    letTimersRun();
+    holder.letTimersRun();
     EXPECT_EQ (panel.morphTargetMenu.morphCombo.getText(), "Charlie");
     EXPECT_NEAR (value (P::paramMorphingSlider), 0.5f, 1.0e-6f);
     EXPECT_NEAR (value (P::paramWetDry), 0.175f, 1.0e-6f);
@@ -296,7 +288,7 @@ TEST_F (PresetMorph, WithItsPresetUnreadableTheMorphMovesNoKnob)
             panel.morphSlider.setValue (0.6, juce::sendNotificationSync);
             EXPECT_EQ (panel.wetDryKnob.getValue(), wetDryKnob);
             settle();
-            letTimersRun();
+            holder.letTimersRun();
 
             EXPECT_NEAR (value (P::paramMorphingSlider), 0.6f, 1.0e-6f);
             EXPECT_EQ (knobValues(), before);
@@ -356,7 +348,7 @@ TEST_F (PresetMorph, AHostRestoreSupersedesWhatAPickLeftUndone)
                 panel.morphTargetMenu.morphCombo.setSelectedItemIndex (2, juce::sendNotificationAsync);
 
             const auto restored = restoreProjectAsTheHost (onHostThread);
-            letTimersRun();
+            holder.letTimersRun();
 
             EXPECT_EQ (testsupport::saveText (processor), restored);
             EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
@@ -388,7 +380,7 @@ TEST_F (PresetMorph, AMorphMoveNotYetCarriedOutIsSupersededByAHostRestore)
         ASSERT_NEAR (panel.wetDryKnob.getValue(), 0.26, 1.0e-6);
 
         const auto restored = restoreProjectAsTheHost (onHostThread);
-        letTimersRun();
+        holder.letTimersRun();
 
         EXPECT_EQ (testsupport::saveText (processor), restored);
         EXPECT_NEAR (value (P::paramWetDry), 0.234f, 1.0e-6f);
@@ -418,7 +410,7 @@ TEST_F (PresetMorph, PickedPresetsAndABSlotsPlayTheirOwnRandomTables)
         pick (files.indexOf (file (name)));
 
         // Rand is lit and the editor ready: nothing draws later either.
-        letTimersRun();
+        holder.letTimersRun();
         const auto table = qTableFor (juce::String (name) == "Rand1" ? 2.5f : 3.5f);
         EXPECT_EQ (processor.getActiveQTable(), table);
         EXPECT_EQ (processor.qValuesRand.toArray(), table);
@@ -435,7 +427,7 @@ TEST_F (PresetMorph, PickedPresetsAndABSlotsPlayTheirOwnRandomTables)
         panel.abToggle.setToggleState (toA, juce::dontSendNotification);
         panel.buttonClicked (&panel.abToggle);
         settle();
-        letTimersRun();
+        holder.letTimersRun();
         EXPECT_EQ (processor.getActiveQTable(), qTableFor (q)) << (toA ? "A" : "B");
         EXPECT_EQ (processor.qValuesRand.toArray(), qTableFor (q)) << (toA ? "A" : "B");
     }
@@ -503,7 +495,7 @@ TEST_F (PresetMorph, AHostMorphMoveAfterItsRestoreIsCarriedOutAndOneBeforeItIsSu
         }
 
         settle();
-        letTimersRun();
+        holder.letTimersRun();
 
         EXPECT_NEAR (value (P::paramMorphingSlider), c.morph, 1.0e-6f);
         EXPECT_NEAR (panel.morphSlider.getValue(), (double) c.morph, 1.0e-6);
@@ -630,7 +622,7 @@ TEST_F (PresetMorph, TheLatestMoveOrRestoreDecidesWhereTheKnobsStand)
 
         c.events();
         settle();
-        letTimersRun();
+        holder.letTimersRun();
 
         auto& panel = holder.panel();
         EXPECT_NEAR (value (P::paramMorphingSlider), c.morph, 1.0e-6f);
@@ -691,7 +683,7 @@ TEST_F (PresetMorph, AutomationRacingRestoresEndsAtTheBlendOfItsLastPosition)
     }).join();
     settle();
     settle();
-    letTimersRun();
+    holder.letTimersRun();
 
     EXPECT_NEAR (value (P::paramMorphingSlider), 0.7f, 1.0e-6f);
     EXPECT_NEAR (value (P::paramWetDry), 0.24f, 1.0e-6f);
@@ -1067,7 +1059,7 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
         show (false);
         hostMove (0.9f);
         hostMove (1.0f);
-        letTimersRun();
+        holder.letTimersRun();
         EXPECT_NEAR (value (P::paramMorphingSlider), 1.0f, 1.0e-6f);
         EXPECT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
         EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.16, 1.0e-6);
@@ -1075,7 +1067,7 @@ TEST_F (PresetMorph, AWindowTheHostHidesIsClosedToTheMorph)
         // Shown again: nothing from before is carried out, and the host is
         // told nothing, not even once the editor's timers have run.
         show (true);
-        letTimersRun();
+        holder.letTimersRun();
         EXPECT_NEAR (value (P::paramWetDry), 0.16f, 1.0e-6f);
         EXPECT_NEAR (panel.wetDryKnob.getValue(), 0.16, 1.0e-6);
         EXPECT_EQ (hears.count.load(), 0);
@@ -1127,7 +1119,7 @@ TEST_F (PresetMorph, AnEditorRestoreBetweenTheLookAndItsWritesStands)
 
         c.restore (panel);
         settle();
-        letTimersRun();
+        holder.letTimersRun();
 
         EXPECT_NEAR (value (P::paramWetDry), c.wetDry, 1.0e-6f);
         EXPECT_NEAR (panel.wetDryKnob.getValue(), (double) c.wetDry, 1.0e-6);
